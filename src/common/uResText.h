@@ -1,0 +1,38 @@
+#pragma once
+// Translatable user texts: one constant per text, fetched in the active language with LoadResText.
+#include "uResTextTable.h"
+
+#include <QString>
+#include <functional>
+#include <optional>
+#include <vector>
+
+struct TResText {
+    const char* sName;
+    const char* sEnglish;  // built-in wording
+    const char* sChinese;  // built-in Chinese translation
+};
+
+// Messages of this program that the translation file does not carry; they have both wordings built in.
+#define ZYK_EXTRA_TEXTS(X) \
+    X(resDbNotDatabase, "The command database %1 is not an SQLite database; it was left untouched and no command set is loaded.", "命令数据库 %1 不是 SQLite 数据库；文件未被改动，未加载指令集。") \
+    X(resDbReadOnly, "The command database %1 is read-only; it is used as it is and nothing is written to it.", "命令数据库 %1 是只读的；按原样使用，不写入任何内容。") \
+    X(resDbCannotOpen, "The command database %1 cannot be opened or created (%2); the program runs without a command set.", "无法打开或创建命令数据库 %1（%2）；程序在没有指令集的情况下运行。") \
+    X(resDbError, "Command database error: %1", "命令数据库错误：%1") \
+    X(resCfgMalformed, "The settings file %1 could not be read; defaults apply and a copy of it was kept as %2.", "设置文件 %1 无法读取；使用默认值，原文件已另存为 %2。") \
+    X(resCfgNotWritten, "The settings file %1 could not be written: %2", "无法写入设置文件 %1：%2")
+
+#define ZYK_DECLARE_RES_TEXT(name, english, chinese) inline constexpr TResText name{#name, english, chinese};
+ZYK_RES_TEXTS(ZYK_DECLARE_RES_TEXT)
+ZYK_EXTRA_TEXTS(ZYK_DECLARE_RES_TEXT)
+#undef ZYK_DECLARE_RES_TEXT
+
+// The registered texts, in table order (what the translation file holds per language).
+const std::vector<TResText>& RegisteredResTexts();
+
+// The active language's translation of a text name, if it has one.
+using TResTextTranslator = std::function<std::optional<QString>(const QString& asName)>;
+void SetResTextTranslator(TResTextTranslator translator);
+
+// The text in the active language: its translation, else the built-in English wording.
+QString LoadResText(const TResText& text);

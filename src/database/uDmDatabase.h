@@ -1,0 +1,62 @@
+#pragma once
+// The command database: which file, its schema and migrations, the option defaults and every query.
+#include "uSqlite.h"
+
+#include <QString>
+
+class TDmDatabase {
+public:
+    enum TOpenResult {
+        orOk,           // the chosen file is open for reading and writing
+        orReadOnly,     // the file is write-protected: it is read, nothing is written to it
+        orNotDatabase,  // the file is not an SQLite database: left untouched, no command set
+        orCannotOpen    // the file cannot be opened or created: no command set
+    };
+
+    TDmDatabase() = default;
+    ~TDmDatabase();
+
+    // Start-up: chooses "data.db" or "Kivvet.db" in `AsAppDir`, creates the schema, migrates and
+    // inserts the missing options. When the file cannot be used, an empty in-memory command set
+    // with the default options stands in, so every query still answers.
+    TOpenResult Open(const QString& AsAppDir);
+    void Close();
+
+    // The file chosen at start-up, and a message for the user when it could not be used as it is.
+    QString sDbFile() const { return FsDbFile; }
+    TOpenResult OpenResult() const { return FOpenResult; }
+    QString sOpenProblem() const { return FsOpenProblem; }
+    QString sLastError() const { return FDb.sLastError(); }
+
+    bool SetDatabase(const QString& AsDbFile);
+    bool IsFieldExist(const QString& AsTableName, const QString& AsFieldName);
+    bool InsFieldIfNotExist(const QString& AsTableName, const QString& AsFieldName, const QString& AsType);
+
+    TDbCursor QueryCatgs();
+    TDbCursor QueryCCP();
+    TDbCursor QueryOpt(const QString& AsKey);
+    TDbCursor QueryPfm();
+    bool QueryOptKeyExist(const QString& AsKey, QString& AsValue);
+    bool QueryOptKeyExist(const QString& AsKey, bool& AbValue);
+    QString QueryOptStr(const QString& AsKey);
+    bool QueryOptBool(const QString& AsKey);
+    bool InsOptItem(const QString& AsKey, const QString& AsValue, const QString& AsCpt, const QString& AsType);
+    bool InsOptItem(const QString& AsKey, bool AbValue, const QString& AsCpt, const QString& AsType);
+
+    static QString GetCatgRowName(const QString& AsCatgName);
+
+    // The raw connection, for tools and tests that inspect the file.
+    TSqliteDb& Db() { return FDb; }
+
+private:
+    bool CreateSchema();
+    bool Migrate();
+    bool InsertMissingOptions();
+    bool PrepareFile();
+    void UseEmptyCommandSet(TOpenResult result, const QString& problem);
+
+    TSqliteDb FDb;
+    QString FsDbFile;
+    TOpenResult FOpenResult = orCannotOpen;
+    QString FsOpenProblem;
+};
