@@ -1,0 +1,32 @@
+#pragma once
+// Brings the program up and down in its fixed order: settings, main window, command database;
+// at the end the window, the database and then the settings in reverse order.
+#include "uCfgFile.h"
+
+#include <QString>
+#include <memory>
+
+class TDmDatabase;
+class TfrmMain;
+
+class TAppRun {
+public:
+    explicit TAppRun(const QString& AsAppDir);
+    ~TAppRun();
+
+    // Loads the settings, creates the main window and opens the command database. The caller shows the window.
+    void Start();
+    // Frees the window, closes the database and writes Cfg.ini; false (with the reason) when it could not be written.
+    bool Shutdown(QString* AsError = nullptr);
+
+    TfrmMain* MainForm() const { return FMainForm.get(); }
+    TDmDatabase* Database() const { return FDb.get(); }
+    QString sAppDir() const { return FsAppDir; }
+
+private:
+    QString FsAppDir;
+    TCfgFile FCfgFile;
+    std::unique_ptr<TfrmMain> FMainForm;
+    std::unique_ptr<TDmDatabase> FDb;
+    bool FbShutDown = false;
+};
