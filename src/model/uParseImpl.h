@@ -1,0 +1,27 @@
+#pragma once
+// The reply parser: one object offering both parsing interfaces. Transceivers hold instances through
+// std::shared_ptr<IParseSearch> / std::shared_ptr<IParseOrder>.
+#include "uParse.h"
+
+#include <QString>
+
+class TMultiOrderParse : public IParseSearch, public IParseOrder {
+public:
+    explicit TMultiOrderParse(const QString& AsSearchWord) : FsSearchWord(AsSearchWord) {}
+
+    QString sSearchWord() const { return FsSearchWord; }
+
+    // A text of exactly four items (IP, MAC, name, version; MAC and name may be swapped) adds a device
+    // through TDevices::AddEx.
+    TDevice* AddNewDev(TDevices* ADevs, const QString& AsText, const TrBinding& ABinding) override;
+    QList<TOrder*> GetArrOrder(TDevice* ADev, const QString& AsText) override;
+    TOrderStatus GetQueryOrder(TQueryOrder* AOrder, TOdrParams* AParams, const QString& AsText) override;
+    TOrderStatus GetSaveOrder(TOrder* AOrder, const QString& AsText) override;
+
+    // The two matching modes, also reachable directly.
+    static QList<TOrder*> GetArrOrderWaiting(TDevice* ADev, const QString& AsText);
+    static QList<TOrder*> GetArrOrderEcho(TDevice* ADev, const QString& AsText);
+
+private:
+    QString FsSearchWord;
+};
