@@ -4,6 +4,8 @@
 
 #include <QString>
 
+class TOrders;
+
 class TDmDatabase {
 public:
     enum TOpenResult {
@@ -42,6 +44,10 @@ public:
     bool QueryOptBool(const QString& AsKey);
     bool InsOptItem(const QString& AsKey, const QString& AsValue, const QString& AsCpt, const QString& AsType);
     bool InsOptItem(const QString& AsKey, bool AbValue, const QString& AsCpt, const QString& AsType);
+
+    // Clears `AOrders` and fills it with one query order per command of the command set, each with its
+    // parameters (uDmDatabaseOrders.cpp).
+    void DefQueryOrders(TOrders& AOrders);
 
     static QString GetCatgRowName(const QString& AsCatgName);
 
