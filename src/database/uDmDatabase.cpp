@@ -96,7 +96,7 @@ bool IsWriteProtected(const QString& file)
 {
     // The permission bits, not access(): a file the user marked read-only stays untouched even for root.
     const QFileInfo info(file);
-    return info.exists() && !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteUser));
+    return info.exists() && !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
 }
 
 } // namespace
