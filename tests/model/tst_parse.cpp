@@ -1,0 +1,310 @@
+#include "tModelPrint.h"
+#include "uParseImpl.h"
+#include "uPublic.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TrBinding Binding()
+{
+    TrBinding b;
+    b._sIP = "10.0.0.1";
+    b._wPort = 48899;
+    b._sPeerIP = "10.0.0.7";
+    b._wPeerPort = 48899;
+    return b;
+}
+
+// Restores the program-wide matching mode after each test.
+class ParseTest : public testing::Test {
+protected:
+    void SetUp() override { savedMode = gbWaitModuleRespond; }
+    void TearDown() override { gbWaitModuleRespond = savedMode; }
+
+    // A device whose queue holds `words` as query orders, the head one sent and waiting.
+    TDevice* DevWithQueue(const QStringList& words, TOrderStatus headStatus = osWaitResult)
+    {
+        TDevice* dev = devs.Add();
+        for (const QString& w : words)
+            dev->Queue().enqueue(dev->Orders().AddQuery(w));
+        if (!dev->Queue().isEmpty())
+            dev->Queue().head()->setOrderStatus(headStatus);
+        return dev;
+    }
+
+    TMultiOrderParse parser{gsDefSearchWord};
+    TDevices devs;
+    bool savedMode = true;
+};
+
+} // namespace
+
+TEST_F(ParseTest, DiscoveryAnswersThatMakeADevice)
+{
+    struct Row {
+        const char* text;
+        const char *ip, *mac, *name, *ver;
+    };
+    const Row rows[] = {
+        {"192.168.0.7,02A0B1C2D3E4,NAME,V1.0.3\r\n", "192.168.0.7", "02A0B1C2D3E4", "NAME", "V1.0.3"},
+        {"192.168.0.7,02A0B1C2D3E4,NAME,V1.0.3", "192.168.0.7", "02A0B1C2D3E4", "NAME", "V1.0.3"},
+        {"192.168.0.7,NAME,02A0B1C2D3E4,V1.0.3", "192.168.0.7", "02A0B1C2D3E4", "NAME", "V1.0.3"},
+        {"192.168.0.7,02A0B1C2D3E4,\"MY NAME\",V1.0.3", "192.168.0.7", "02A0B1C2D3E4", "MY NAME", "V1.0.3"},
+        {"  192.168.0.7 , 02A0B1C2D3E4 ,NAME, V1 ", "192.168.0.7", "02A0B1C2D3E4", "NAME", "V1"},
+        {"192.168.0.7,02A0B1C2D3E4,,", "192.168.0.7", "02A0B1C2D3E4", "", ""},
+    };
+    for (const Row& r : rows) {
+        TDevices list;
+        TDevice* dev = parser.AddNewDev(&list, QString::fromUtf8(r.text), Binding());
+        ASSERT_NE(dev, nullptr) << r.text;
+        EXPECT_EQ(list.Count(), 1);
+        EXPECT_EQ(dev->DsIp(), r.ip);
+        EXPECT_EQ(dev->DsMac(), r.mac);
+        EXPECT_EQ(dev->DsName(), r.name);
+        EXPECT_EQ(dev->DsVer(), r.ver);
+        EXPECT_EQ(dev->BindPeerIP(), "10.0.0.7");
+        EXPECT_EQ(dev->BindIP(), "10.0.0.1");
+    }
+}
+
+TEST_F(ParseTest, DiscoveryTextsThatMakeNoDevice)
+{
+    const char* texts[] = {
+        "",
+        "\r\n",
+        "ZYK-SEARCH",                                          // our own broadcast heard back
+        "192.168.0.7,02A0B1C2D3E4,MY NAME,V1.0.3",             // unquoted space: five items
+        "192.168.0.7,02A0B1C2D3E4,NAME",                       // three items
+        "192.168.0.7,02A0B1C2D3E4,NAME,V1,",                   // final comma: five items
+        "192.168.0.300,02A0B1C2D3E4,NAME,V1",                  // bad IP
+        "192.168.0.7,NAME,OTHER,V1",                           // no MAC
+        "+OK",
+        "\"192.168.0.7,02A0B1C2D3E4,NAME,V1",                  // one unclosed quoted item
+        ",,,",
+    };
+    for (const char* t : texts) {
+        EXPECT_EQ(parser.AddNewDev(&devs, QString::fromUtf8(t), Binding()), nullptr) << t;
+    }
+    EXPECT_EQ(devs.Count(), 0);
+    EXPECT_EQ(parser.AddNewDev(nullptr, "192.168.0.7,02A0B1C2D3E4,NAME,V1", Binding()), nullptr);
+}
+
+TEST_F(ParseTest, WaitingModeGivesTheWaitingHeadItsAnswer)
+{
+    gbWaitModuleRespond = true;
+    TDevice* dev = DevWithQueue({"VER", "WANN"});
+    auto* ver = dev->Orders().FindQueryCmd("VER");
+    ver->Params().Add();
+    const QList<TOrder*> found = parser.GetArrOrder(dev, "AT+VER\r\n+VER:V1.0.3\r\n");
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0], ver);
+    EXPECT_EQ(ver->sNewRcv(), "+VER:V1.0.3");
+    EXPECT_EQ(parser.GetQueryOrder(ver, &ver->Params(), ver->sNewRcv()), osSuccess);
+    EXPECT_EQ(ver->OrderStatus(), osSuccess);
+    EXPECT_EQ(ver->Params().GetItem(0)->sParamQueried(), "V1.0.3");
+    EXPECT_EQ(dev->Queue().size(), 2);  // matching never changes the queue
+}
+
+TEST_F(ParseTest, WaitingModeTextsThatAnswerNothing)
+{
+    gbWaitModuleRespond = true;
+    struct Row {
+        TOrderStatus headStatus;
+        const char* text;
+    };
+    const Row rows[] = {
+        {osWaitResult, "AT+VER\r\n"},          // only the echo
+        {osWaitResult, "AT+VER"},
+        {osWaitResult, "\r\nAT+VER\r"},
+        {osWaitResult, ""},                    // nothing at all
+        {osWaitResult, "\r\n"},
+        {osWaitResult, "AT+VER\r\nAT+VER\r\n"}, // echoes only
+        {osUnExecuted, "+VER:1"},             // not sent yet
+        {osSuccess, "+VER:1"},                // already answered
+        {osFailure, "+VER:1"},
+        {osRequestTimedOut, "+VER:1"},
+    };
+    for (const Row& r : rows) {
+        TDevices list;
+        TDevice* dev = list.Add();
+        TOrder* head = dev->Orders().AddQuery("VER");
+        dev->Queue().enqueue(head);
+        head->setOrderStatus(r.headStatus);
+        EXPECT_TRUE(parser.GetArrOrder(dev, QString::fromUtf8(r.text)).isEmpty()) << r.text;
+        EXPECT_TRUE(head->sNewRcv().isEmpty()) << r.text;
+    }
+    EXPECT_TRUE(parser.GetArrOrder(DevWithQueue({}), "+VER:1").isEmpty());
+    EXPECT_TRUE(parser.GetArrOrder(nullptr, "+VER:1").isEmpty());
+    TDevice* nullHead = devs.Add();
+    nullHead->Queue().enqueue(nullptr);
+    EXPECT_TRUE(parser.GetArrOrder(nullHead, "+VER:1").isEmpty());
+}
+
+TEST_F(ParseTest, WaitingModeDeletesEveryEchoFromTheAnswer)
+{
+    gbWaitModuleRespond = true;
+    TDevice* dev = DevWithQueue({"E"});
+    const QList<TOrder*> found = parser.GetArrOrder(dev, "AT+E\r\n+E:ON\r\nAT+E");
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0]->sNewRcv(), "+E:ON");
+    // an error answer reaches the order too, and fails it
+    TDevice* other = DevWithQueue({"WANN"});
+    const QList<TOrder*> err = parser.GetArrOrder(other, "ERR=-2\r\n");
+    ASSERT_EQ(err.size(), 1);
+    EXPECT_EQ(parser.GetQueryOrder(err[0]->AsQueryOrder(), &err[0]->AsQueryOrder()->Params(), err[0]->sNewRcv()),
+              osFailure);
+}
+
+TEST_F(ParseTest, QueryAnswers)
+{
+    struct Row {
+        const char* word;
+        const char* answer;
+        TOrderStatus status;
+        QStringList values;  // of three parameters that held "old"
+    };
+    const Row rows[] = {
+        {"WANN", "+WANN:DHCP,192.168.0.7", osSuccess, {"DHCP", "192.168.0.7", ""}},
+        {"WANN", "+wann:DHCP,192.168.0.7", osSuccess, {"DHCP", "192.168.0.7", ""}},  // head case-folded
+        {"WANN", "+WANN:DHCP,\r\n192.168.0.7\r\n", osSuccess, {"DHCP", "192.168.0.7", ""}},
+        {"WANN", "+WANN:", osSuccess, {"", "", ""}},
+        {"WANN", "+WANN:a,b,c,d,e", osSuccess, {"a", "b", "c"}},
+        {"MID", "+MID:\"x,y\",z", osSuccess, {"x,y", "z", ""}},
+        {"WANN", "+WANNX:1", osFailure, {"old", "old", "old"}},
+        {"WANN", "ERR", osFailure, {"old", "old", "old"}},
+        {"WANN", "", osFailure, {"old", "old", "old"}},
+        {"WANN", "WANN:DHCP", osFailure, {"old", "old", "old"}},
+        {"WANN", " +WANN:DHCP", osFailure, {"old", "old", "old"}},
+        {"WANN", "+WAN", osFailure, {"old", "old", "old"}},
+    };
+    for (const Row& r : rows) {
+        TOrders orders;
+        TQueryOrder* q = orders.AddQuery(r.word);
+        for (int k = 0; k < 3; ++k)
+            q->Params().Add()->setsParamQueried("old");
+        EXPECT_EQ(parser.GetQueryOrder(q, &q->Params(), QString::fromUtf8(r.answer)), r.status) << r.answer;
+        EXPECT_EQ(q->OrderStatus(), r.status);
+        QStringList values;
+        for (int k = 0; k < 3; ++k)
+            values.append(q->Params().GetItem(k)->sParamQueried());
+        EXPECT_EQ(values, r.values) << r.answer;
+    }
+    EXPECT_EQ(parser.GetQueryOrder(nullptr, nullptr, "+X:1"), osFailure);
+    TOrders orders;
+    TQueryOrder* q = orders.AddQuery("X");
+    EXPECT_EQ(parser.GetQueryOrder(q, nullptr, "+X:1"), osSuccess);  // no parameter list to fill
+}
+
+TEST_F(ParseTest, SetAnswers)
+{
+    struct Row {
+        const char* answer;
+        TOrderStatus status;
+    };
+    const Row rows[] = {
+        {"OK", osSuccess}, {"ok", osSuccess}, {"Ok\r\n", osSuccess}, {"OK=done", osSuccess},
+        {"+OK", osFailure}, {"ERR", osFailure}, {"", osFailure}, {"O", osFailure}, {" OK", osFailure},
+    };
+    for (const Row& r : rows) {
+        TOrders orders;
+        TSaveOrder* s = orders.AddSave("WANN", "DHCP");
+        EXPECT_EQ(parser.GetSaveOrder(s, r.answer), r.status) << r.answer;
+        EXPECT_EQ(s->OrderStatus(), r.status) << r.answer;
+    }
+    EXPECT_EQ(parser.GetSaveOrder(nullptr, "OK"), osFailure);
+}
+
+TEST_F(ParseTest, EchoModeMatchesTheLineAfterTheCommandEcho)
+{
+    gbWaitModuleRespond = false;
+    TDevice* dev = devs.Add();
+    TQueryOrder* wann = dev->Orders().AddQuery("WANN");
+    const QList<TOrder*> found = parser.GetArrOrder(dev, "AT+WANN\r\n+WANN:DHCP\r\n");
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0], wann);
+    EXPECT_EQ(wann->sNewRcv(), "+WANN:DHCP");
+    EXPECT_EQ(dev->Orders().sPriorRcv(), "+WANN:DHCP");
+    // the status plays no part in echo mode
+    EXPECT_EQ(wann->OrderStatus(), osUnExecuted);
+}
+
+TEST_F(ParseTest, EchoModeCarriesThePriorLineToTheNextText)
+{
+    gbWaitModuleRespond = false;
+    TDevice* dev = devs.Add();
+    dev->Orders().AddQuery("VER");
+    TQueryOrder* wann = dev->Orders().AddQuery("WANN");
+    EXPECT_TRUE(parser.GetArrOrder(dev, "AT+WANN\r\n").isEmpty());
+    EXPECT_EQ(dev->Orders().sPriorRcv(), "AT+WANN");  // the empty line after the pair is skipped
+    const QList<TOrder*> found = parser.GetArrOrder(dev, "+WANN:DHCP");
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0], wann);
+    EXPECT_EQ(wann->sNewRcv(), "+WANN:DHCP");
+    // a text with no lines keeps the prior line
+    EXPECT_TRUE(parser.GetArrOrder(dev, "").isEmpty());
+    EXPECT_TRUE(parser.GetArrOrder(dev, "\r\n\r\n").isEmpty());
+    EXPECT_EQ(dev->Orders().sPriorRcv(), "+WANN:DHCP");
+}
+
+TEST_F(ParseTest, EchoModeSeveralAnswersInOneTextAndTheEarliestOrderWins)
+{
+    gbWaitModuleRespond = false;
+    TDevice* dev = devs.Add();
+    TQueryOrder* ver1 = dev->Orders().AddQuery("VER");
+    dev->Orders().AddQuery("VER");
+    TSaveOrder* save = dev->Orders().AddSave("MID", "x");
+    dev->Orders().setsPriorRcv("AT+VER\r\n");  // line ends are ignored when comparing
+    const QList<TOrder*> found =
+        parser.GetArrOrder(dev, "+VER:1\r\nAT+MID=x\r\nOK\r\n\r\n\r\nAT+VER\r\n\n\r\n+VER:2");
+    ASSERT_EQ(found.size(), 3);
+    EXPECT_EQ(found[0], ver1);
+    EXPECT_EQ(found[1], save);
+    EXPECT_EQ(found[2], ver1);       // "\n" is skipped, so the echo is still the prior line
+    EXPECT_EQ(ver1->sNewRcv(), "+VER:2");
+    EXPECT_EQ(save->sNewRcv(), "OK");
+    EXPECT_EQ(dev->Orders().sPriorRcv(), "+VER:2");
+}
+
+TEST_F(ParseTest, EchoModeLinesAreCutAtCrLfPairsOnly)
+{
+    gbWaitModuleRespond = false;
+    TDevice* dev = devs.Add();
+    TQueryOrder* ver = dev->Orders().AddQuery("VER");
+    // "AT+VER\n+VER:1" is one line: it is no echo of AT+VER, but with LF removed it would compare as
+    // "AT+VER+VER:1", so nothing matches
+    EXPECT_TRUE(parser.GetArrOrder(dev, "AT+VER\n+VER:1\r\n").isEmpty());
+    EXPECT_EQ(dev->Orders().sPriorRcv(), "AT+VER\n+VER:1");
+    // a lone CR inside the echo line is ignored when comparing
+    const QList<TOrder*> found = parser.GetArrOrder(dev, "AT+VER\r\r\n+VER:1\r\n");
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0], ver);
+    // an order with an empty text is never matched by an empty prior line
+    TDevice* blank = devs.Add();
+    blank->Orders().AddEx(ocQueryOrder);
+    EXPECT_TRUE(parser.GetArrOrder(blank, "anything").isEmpty());
+    EXPECT_TRUE(parser.GetArrOrder(nullptr, "AT+VER\r\n+VER:1").isEmpty());
+}
+
+TEST_F(ParseTest, TheModeFlagChoosesTheMatching)
+{
+    TDevice* dev = DevWithQueue({"VER"});
+    dev->Orders().setsPriorRcv("AT+VER");
+    gbWaitModuleRespond = false;
+    EXPECT_EQ(parser.GetArrOrder(dev, "+VER:1").size(), 1);  // echo mode: matched by the prior line
+    gbWaitModuleRespond = true;
+    dev->Queue().head()->setOrderStatus(osUnExecuted);
+    EXPECT_TRUE(parser.GetArrOrder(dev, "+VER:1").isEmpty());  // waiting mode: the head is not waiting
+    EXPECT_EQ(parser.sSearchWord(), gsDefSearchWord);
+}
+
+TEST_F(ParseTest, UsableThroughSharedInterfaceReferences)
+{
+    auto impl = std::make_shared<TMultiOrderParse>(QStringLiteral("KEY"));
+    std::shared_ptr<IParseSearch> search = impl;
+    std::shared_ptr<IParseOrder> order = impl;
+    impl.reset();
+    EXPECT_NE(search->AddNewDev(&devs, "10.0.0.7,02A0B1C2D3E4,N,V", Binding()), nullptr);
+    TOrders orders;
+    EXPECT_EQ(order->GetSaveOrder(orders.AddSave("X", ""), "OK"), osSuccess);
+}
