@@ -44,6 +44,11 @@ public:
     bool QueryOptBool(const QString& AsKey);
     bool InsOptItem(const QString& AsKey, const QString& AsValue, const QString& AsCpt, const QString& AsType);
     bool InsOptItem(const QString& AsKey, bool AbValue, const QString& AsCpt, const QString& AsType);
+    // Keeps a literal value such as "0" from choosing the Boolean overload.
+    bool InsOptItem(const QString& AsKey, const char* AsValue, const QString& AsCpt, const QString& AsType)
+    {
+        return InsOptItem(AsKey, QString::fromUtf8(AsValue), AsCpt, AsType);
+    }
 
     // Clears `AOrders` and fills it with one query order per command of the command set, each with its
     // parameters (uDmDatabaseOrders.cpp).

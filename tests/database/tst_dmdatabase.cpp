@@ -208,6 +208,8 @@ TEST_F(DmDatabase, OptionSwitchesAreOnOnlyForExactlyOne)
     EXPECT_EQ(db.QueryOptStr("missing"), "");
     ASSERT_TRUE(db.InsOptItem("flag", false, "c", "SYS"));
     EXPECT_EQ(db.QueryOptStr("flag"), "0");
+    ASSERT_TRUE(db.InsOptItem("literal", "0", "c", "SYS"));  // a text literal is a text, not a Boolean
+    EXPECT_EQ(db.QueryOptStr("literal"), "0");
 }
 
 TEST_F(DmDatabase, ValuesWithQuotesAreStoredAsTheyAreAndNeverRunAsSql)
