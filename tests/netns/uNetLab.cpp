@@ -274,8 +274,9 @@ TTwoLanLab::TTwoLanLab()
 
 QString TTwoLanLab::ModuleIp(int AiLan, int AiNo)
 {
-    const int n = AiNo + 10;
-    return QStringLiteral("10.%1.%2.%3").arg(AiLan).arg(n / 250).arg(n % 250 + (n / 250 > 0 ? 1 : 0));
+    // Host addresses in order, the last byte running 1..254: 10.L.0.10 .. 10.L.0.254, 10.L.1.1, ...
+    const int idx = AiNo + 9;
+    return QStringLiteral("10.%1.%2.%3").arg(AiLan).arg(idx / 254).arg(idx % 254 + 1);
 }
 
 bool TTwoLanLab::AddModuleAddrs(int AiLan, int AiCount)

@@ -104,7 +104,9 @@ public:
 
     TTwoLanLab();
 
-    // Address of module number AiNo (0-based) on network AiLan (1 or 2): 10.<lan>.<hi>.<lo>, from 10.<lan>.0.10.
+    // Address of module number AiNo (0-based) on network AiLan (1 or 2): host addresses in order from
+    // 10.<lan>.0.10, the last byte running 1..254 (..., 10.1.0.254, 10.1.1.1, ...). zykcfg-modsim's
+    // "--modules FIRST+N" counts the same way.
     static QString ModuleIp(int AiLan, int AiNo);
     // Adds the addresses of modules 0 .. AiCount-1 to the lan namespace's link.
     bool AddModuleAddrs(int AiLan, int AiCount);

@@ -1,0 +1,326 @@
+#include "uUdpSvr.h"
+
+#include "uProFun.h"
+#include "uPublic.h"
+#include "uResText.h"
+#include "uRichEditCtrl.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QNetworkDatagram>
+#include <QSet>
+#include <QUdpSocket>
+
+#include <unistd.h>
+
+namespace {
+
+QString DottedIp(const QHostAddress& AAddr)
+{
+    bool ok = false;
+    const quint32 v4 = AAddr.toIPv4Address(&ok);
+    return ok ? QHostAddress(v4).toString() : AAddr.toString();
+}
+
+// Socket inodes of rows bound to local port `port` in one /proc/net/udp-style table.
+QList<QByteArray> InodesOnPort(const QString& AsTable, quint16 port)
+{
+    QList<QByteArray> inodes;
+    QFile f(AsTable);
+    if (!f.open(QIODevice::ReadOnly))
+        return inodes;
+    f.readLine();  // header
+    while (!f.atEnd()) {
+        const QList<QByteArray> cols = f.readLine().simplified().split(' ');
+        // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
+        if (cols.size() < 10)
+            continue;
+        const QByteArray local = cols[1];
+        const qsizetype colon = local.lastIndexOf(':');
+        if (colon < 0)
+            continue;
+        bool ok = false;
+        const uint p = local.mid(colon + 1).toUInt(&ok, 16);
+        if (ok && p == port && cols[9] != "0")
+            inodes << cols[9];
+    }
+    return inodes;
+}
+
+// The target of a symbolic link as it is stored (no resolution), empty when it is none.
+QString ReadLink(const QString& AsPath)
+{
+    char buf[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(AsPath).constData(), buf, sizeof buf);
+    return n > 0 ? QFile::decodeName(QByteArray(buf, int(n))) : QString();
+}
+
+}  // namespace
+
+TUdpSvr::TUdpSvr(QObject* AOwner) : QObject(AOwner) {}
+
+TUdpSvr::~TUdpSvr()
+{
+    CloseSockets();
+}
+
+TRichEditCtrl* TUdpSvr::CreatLogCtrl(ILineView* ARichEdit)
+{
+    FLogCtrl = std::make_unique<TRichEditCtrl>(ARichEdit, QString());
+    FLogCtrl->setHeadFilter(gNetHeadFilter);
+    FLogCtrl->setMsgFontSize(12);
+    return FLogCtrl.get();
+}
+
+TrBinding TUdpSvr::Binding(int AiIndex) const
+{
+    if (AiIndex < 0 || AiIndex >= BindingCount())
+        return {};
+    return FBindings[size_t(AiIndex)].Info;
+}
+
+QByteArray TUdpSvr::EncodeAscii(const QString& AsText)
+{
+    QByteArray bytes;
+    bytes.reserve(AsText.size());
+    for (const QChar c : AsText)
+        bytes.append(c.unicode() > 127 ? '?' : char(c.unicode()));
+    return bytes;
+}
+
+QString TUdpSvr::DecodeAscii(const QByteArray& ABytes)
+{
+    QString text;
+    text.reserve(ABytes.size());
+    for (const char b : ABytes)
+        text.append(quint8(b) > 127 ? QChar(QChar::ReplacementCharacter) : QChar(quint8(b)));
+    return text;
+}
+
+bool TUdpSvr::FindPortOwner(quint16 AiPort, TrPortOwner& AOwner)
+{
+    // This thread's namespace: the tables under /proc/net follow the main thread only.
+    const QString netDir = QDir(QStringLiteral("/proc/thread-self/net")).exists() ? QStringLiteral("/proc/thread-self/net/")
+                                                                                  : QStringLiteral("/proc/net/");
+    QList<QByteArray> inodes = InodesOnPort(netDir + QStringLiteral("udp"), AiPort);
+    inodes += InodesOnPort(netDir + QStringLiteral("udp6"), AiPort);
+    if (inodes.isEmpty())
+        return false;
+    AOwner = TrPortOwner{};
+    QSet<QString> links;
+    for (const QByteArray& inode : inodes)
+        links.insert(QStringLiteral("socket:[%1]").arg(QString::fromLatin1(inode)));
+    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& pidText : pids) {
+        bool isPid = false;
+        const qint64 pid = pidText.toLongLong(&isPid);
+        if (!isPid)
+            continue;
+        const QString fdDir = QStringLiteral("/proc/%1/fd").arg(pidText);
+        const QStringList fds = QDir(fdDir).entryList(QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& fd : fds) {
+            if (links.contains(ReadLink(fdDir + QLatin1Char('/') + fd))) {
+                AOwner.iPid = pid;
+                AOwner.sExePath = ReadLink(QStringLiteral("/proc/%1/exe").arg(pidText));
+                return true;
+            }
+        }
+    }
+    return true;  // held, but by a process we cannot see
+}
+
+void TUdpSvr::CloseSockets()
+{
+    for (TBindingSlot& slot : FBindings)
+        if (slot.Socket) {
+            slot.Socket->disconnect(this);
+            slot.Socket->close();
+            slot.Socket->deleteLater();
+            slot.Socket = nullptr;
+        }
+    FbActive = false;
+}
+
+bool TUdpSvr::setActive(bool AbActive)
+{
+    if (!AbActive) {
+        CloseSockets();
+        return true;
+    }
+    if (FbActive)
+        return true;
+    for (size_t i = 0; i < FBindings.size(); ++i) {
+        TBindingSlot& slot = FBindings[i];
+        auto* sock = new QUdpSocket(this);
+        sock->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
+        // Exclusive: another program holding the port must make this fail, not share it.
+        if (!sock->bind(QHostAddress(slot.Info._sIP), slot.Info._wPort, QAbstractSocket::DontShareAddress)) {
+            delete sock;
+            CloseSockets();
+            return false;
+        }
+        slot.Info._wPort = sock->localPort();
+        slot.Socket = sock;
+        connect(sock, &QUdpSocket::readyRead, this, &TUdpSvr::ReadPending);
+        connect(sock, &QUdpSocket::errorOccurred, this, [this, sock](QAbstractSocket::SocketError) {
+            LogWarn(sock->errorString());
+        });
+    }
+    FbActive = true;
+    return true;
+}
+
+bool TUdpSvr::F5Bindings(quint16 AiPort)
+{
+    QStringList ips;
+    GetLocalIpList(ips);
+    bool upToDate = int(ips.size()) == BindingCount();
+    for (int i = 0; upToDate && i < BindingCount(); ++i)
+        upToDate = FBindings[size_t(i)].Info._sIP == ips[i] && FBindings[size_t(i)].Info._wPort == AiPort;
+    if (upToDate && FbActive)
+        return true;
+    if (ips.isEmpty())
+        return true;
+
+    CloseSockets();
+    FBindings.clear();
+    if (FLogCtrl) {
+        QString list;
+        for (const QString& ip : ips)
+            list += ip + QStringLiteral("\r\n");
+        LogHint(QStringLiteral("Local IP:\r\n%1\r\n").arg(list));
+        TrPortOwner owner;
+        if (FindPortOwner(AiPort, owner)) {
+            LogWarn(QStringLiteral("%1\r\nPort: %2\r\nProcess ID: %3\r\nPath: %4")
+                        .arg(LoadResText(resPortBeOccupied))
+                        .arg(AiPort)
+                        .arg(owner.iPid)
+                        .arg(owner.sExePath));
+            return false;
+        }
+    }
+    for (int i = 0; i < int(ips.size()); ++i) {
+        TBindingSlot slot;
+        slot.Info._sIP = ips[i];
+        slot.Info._wPort = AiPort;
+        slot.Info._iIndex = i;
+        FBindings.push_back(slot);
+    }
+    return setActive(true);
+}
+
+void TUdpSvr::SearchDev(const QString& AsKey, quint16 AiPort)
+{
+    F5Bindings(AiPort);
+    SendStrTo(gsBroadcastIp, AiPort, AsKey, -1);
+}
+
+void TUdpSvr::SendStrTo(const QString& AIP, quint16 APort, const QString& AsStr, int AiBindingIndex)
+{
+    SendBufTo(AIP, APort, EncodeAscii(AsStr), AiBindingIndex);
+}
+
+void TUdpSvr::SendBufTo(const QString& AIP, quint16 APort, const QByteArray& ABuffer, int AiBindingIndex)
+{
+    if (AiBindingIndex >= 0 && AiBindingIndex < BindingCount()) {
+        SendFrom(AiBindingIndex, AIP, APort, ABuffer);
+        return;
+    }
+    for (int i = 0; i < BindingCount(); ++i)
+        SendFrom(i, AIP, APort, ABuffer);
+}
+
+void TUdpSvr::SendFrom(int AiIndex, const QString& AIP, quint16 APort, const QByteArray& ABuffer)
+{
+    if (AiIndex < 0 || AiIndex >= BindingCount())
+        return;
+    // The ICMP port-unreachable control of other systems is not needed here: Linux does not report those
+    // errors on unconnected UDP sockets. A closed binding is skipped.
+    QUdpSocket* sock = FBindings[size_t(AiIndex)].Socket;
+    if (!sock)
+        return;
+    const TrBinding info = FBindings[size_t(AiIndex)].Info;
+    const qint64 sent = sock->writeDatagram(ABuffer, QHostAddress(AIP), APort);
+    LogTraffic(ABuffer, ltTx, QStringLiteral("%1:%2 -> %3:%4").arg(info._sIP).arg(info._wPort).arg(AIP).arg(APort));
+    if (sent < 0)
+        LogWarn(sock->errorString());
+}
+
+void TUdpSvr::ReadPending()
+{
+    // One datagram at a time: a handler that processes events must not start on the next one.
+    if (FbInRead)
+        return;
+    FbInRead = true;
+    bool any = true;
+    while (any) {
+        any = false;
+        for (int i = 0; i < BindingCount(); ++i)
+            any = ReadOne(i) || any;
+    }
+    FbInRead = false;
+}
+
+bool TUdpSvr::ReadOne(int AiIndex)
+{
+    QUdpSocket* sock = FBindings[size_t(AiIndex)].Socket;
+    if (!sock || !sock->hasPendingDatagrams())
+        return false;
+    const QNetworkDatagram dg = sock->receiveDatagram();
+    // The bindings may have been rebuilt by a handler that ran the event loop.
+    if (AiIndex >= BindingCount() || FBindings[size_t(AiIndex)].Socket != sock)
+        return true;
+    const QString peerIp = DottedIp(dg.senderAddress());
+    const quint16 peerPort = quint16(dg.senderPort());
+    if (!dg.isValid()) {
+        LogWarn(sock->errorString());
+        return true;
+    }
+    if (dg.data().size() > ciRecvBufferSize) {
+        LogWarn(QStringLiteral("Datagram of %1 bytes from %2:%3 is longer than the receive buffer (%4 bytes); dropped")
+                    .arg(dg.data().size())
+                    .arg(peerIp)
+                    .arg(peerPort)
+                    .arg(ciRecvBufferSize));
+        return true;
+    }
+    TrBinding& info = FBindings[size_t(AiIndex)].Info;
+    info._sPeerIP = peerIp;
+    info._wPeerPort = peerPort;
+    const TrBinding binding = info;
+    const QString text = DecodeAscii(dg.data());
+    QString probe = text;
+    const TeLineType kind = StrStartsWith(probe, QStringLiteral("ERR"), false, false) ? ltRxErr : ltRxOk;
+    LogTraffic(dg.data(), kind, QStringLiteral("%1:%2 <- %3:%4").arg(binding._sIP).arg(binding._wPort).arg(peerIp).arg(peerPort));
+    if (FOnRead) {
+        try {
+            FOnRead(dg.data(), binding);
+        } catch (const std::exception& e) {
+            LogWarn(QString::fromLocal8Bit(e.what()));
+        }
+    }
+    return true;
+}
+
+void TUdpSvr::LogTraffic(const QByteArray& ABytes, TeLineType ALineType, const QString& AsWhois)
+{
+    if (!FLogCtrl)
+        return;
+    FLogCtrl->AddLine(DecodeAscii(ABytes), ALineType, AsWhois, haAsc, QString());
+    if (gbDebug)
+        FLogCtrl->AddLine(BytesToHexText(ABytes, QStringLiteral(" ")), ALineType, AsWhois, haHex, QString());
+}
+
+void TUdpSvr::LogWarn(const QString& AsText)
+{
+    if (FLogCtrl)
+        FLogCtrl->AddLine(AsText, ltWarn, QString(), haUnknow, QString());
+}
+
+void TUdpSvr::LogHint(const QString& AsText)
+{
+    if (FLogCtrl)
+        FLogCtrl->AddLine(AsText, ltHint, QString(), haUnknow, QString());
+}
