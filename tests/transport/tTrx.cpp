@@ -1,0 +1,295 @@
+// The send queue and timer logic of TTrx, driven tick by tick; a fake transport records what is sent.
+#include "uParseImpl.h"
+#include "uPublic.h"
+#include "uTRX.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+struct TSent {
+    TDevice* Dev;
+    QString sText;
+};
+
+class TFakeTrx : public TTrx {
+public:
+    std::vector<TSent> Sent;
+    // Called after each transmission, as if the module answered at once (a serial transport's wait).
+    std::function<void(TDevice*, const QString&)> OnSent;
+
+    void DoSendStr(TDevice* ADev, const QString& AsStr) override
+    {
+        Sent.push_back({ADev, AsStr});
+        if (OnSent)
+            OnSent(ADev, AsStr);
+    }
+    TDevice* GetCurrentDev() override { return nullptr; }
+    void SetCurrentDev(TDevice*) override {}
+    TDevices* GetDevices() override { return &FDevices; }
+    QString GetDevsRowCaption() override { return {}; }
+    void SetTrxParam(const std::any&) override {}
+    bool GetIsActive() override { return true; }
+    bool SetIsActive(bool) override { return true; }
+    void Search() override {}
+    TRichEditCtrl* CreatLogCtrl(ILineView*) override { return nullptr; }
+
+    TDevice* AddDev(const QString& ip)
+    {
+        TrBinding b;
+        b._sPeerIP = ip;
+        b._wPeerPort = 48899;
+        return FDevices.AddEx(ip, TSimMac(ip), QStringLiteral("N"), QStringLiteral("V1"), b);
+    }
+    static QString TSimMac(const QString& ip) { return QStringLiteral("02A0B1C2D3%1").arg(ip.section(QLatin1Char('.'), 3).toInt(), 2, 16, QLatin1Char('0')).toUpper(); }
+    int SentTo(TDevice* d) const
+    {
+        return int(std::count_if(Sent.begin(), Sent.end(), [d](const TSent& s) { return s.Dev == d; }));
+    }
+};
+
+struct TEvent {
+    QString sKind;
+    TOrder* Order;
+    TOrderStatus Status;
+};
+
+class TrxTest : public ::testing::Test {
+protected:
+    TFakeTrx trx;
+    std::vector<TEvent> events;
+    QStringList strs;
+
+    void SetUp() override
+    {
+        gbWaitModuleRespond = true;
+        trx.tmrSend()->stop();  // ticks are driven by hand
+        trx.RegisterOnRcvQuery([this](TDevice*, TQueryOrder* o) { events.push_back({QStringLiteral("query"), o, o->OrderStatus()}); });
+        trx.RegisterOnRcvSave([this](TDevice*, TSaveOrder* o) { events.push_back({QStringLiteral("save"), o, o->OrderStatus()}); });
+        trx.RegisterOnRcvStr([this](TDevice*, const QString& s) { strs << s; });
+    }
+    static void Queue(TDevice* d, TOrder* o)
+    {
+        o->setOrderStatus(osUnExecuted);
+        d->Queue().enqueue(o);
+    }
+    static TQueryOrder* QueueQuery(TDevice* d, const QString& word)
+    {
+        TQueryOrder* q = d->Orders().AddQuery(word);
+        q->Params().Add();
+        Queue(d, q);
+        return q;
+    }
+};
+
+TEST_F(TrxTest, TickWithoutQueuedOrdersSendsNothingAndKeepsTheTimerRunning)
+{
+    trx.tmrSend()->start();
+    trx.tmrSendTimer();
+    trx.AddDev(QStringLiteral("10.0.0.5"));
+    trx.tmrSendTimer();
+    EXPECT_TRUE(trx.Sent.empty());
+    EXPECT_TRUE(trx.tmrSend()->isActive());
+}
+
+TEST_F(TrxTest, UnansweredOrderIsSentResendPlusOneTimesThenTimedOutAndTheRestDropped)
+{
+    for (int resend : {0, 1, 3}) {
+        SCOPED_TRACE(resend);
+        TFakeTrx t;
+        t.tmrSend()->stop();
+        t.SetQueueParams(1000, resend);
+        t.tmrSend()->stop();
+        std::vector<TEvent> ev;
+        t.RegisterOnRcvQuery([&ev](TDevice*, TQueryOrder* o) { ev.push_back({QStringLiteral("query"), o, o->OrderStatus()}); });
+        TDevice* d = t.AddDev(QStringLiteral("10.0.0.5"));
+        std::vector<TQueryOrder*> qs;
+        for (const char* w : {"VER", "MAC", "WANN", "DNS", "UART"})
+            qs.push_back(QueueQuery(d, QString::fromLatin1(w)));
+        for (int tick = 1; tick <= resend + 1; ++tick) {
+            t.tmrSendTimer();
+            EXPECT_EQ(int(t.Sent.size()), tick);
+            EXPECT_EQ(qs[0]->OrderStatus(), osWaitResult);
+        }
+        t.tmrSendTimer();  // marked timed out, nothing sent
+        EXPECT_EQ(int(t.Sent.size()), resend + 1);
+        EXPECT_EQ(qs[0]->OrderStatus(), osRequestTimedOut);
+        EXPECT_TRUE(ev.empty());
+        t.tmrSendTimer();  // reported, queue cleared
+        ASSERT_EQ(ev.size(), 1u);
+        EXPECT_EQ(ev[0].Order, qs[0]);
+        EXPECT_EQ(ev[0].Status, osRequestTimedOut);
+        EXPECT_TRUE(d->Queue().isEmpty());
+        for (size_t i = 1; i < qs.size(); ++i)
+            EXPECT_EQ(qs[i]->OrderStatus(), osUnExecuted);
+        t.tmrSendTimer();
+        EXPECT_EQ(int(t.Sent.size()), resend + 1);
+        for (const TSent& s : t.Sent)
+            EXPECT_EQ(s.sText, QStringLiteral("AT+VER\r\n"));
+    }
+}
+
+TEST_F(TrxTest, EachTickSendsTheHeadOfEveryDeviceInListOrder)
+{
+    TDevice* a = trx.AddDev(QStringLiteral("10.0.0.5"));
+    TDevice* b = trx.AddDev(QStringLiteral("10.0.0.6"));
+    QueueQuery(a, QStringLiteral("VER"));
+    QueueQuery(a, QStringLiteral("MAC"));
+    QueueQuery(b, QStringLiteral("WANN"));
+    trx.tmrSendTimer();
+    ASSERT_EQ(trx.Sent.size(), 2u);
+    EXPECT_EQ(trx.Sent[0].Dev, a);
+    EXPECT_EQ(trx.Sent[0].sText, QStringLiteral("AT+VER\r\n"));
+    EXPECT_EQ(trx.Sent[1].Dev, b);
+    EXPECT_EQ(trx.Sent[1].sText, QStringLiteral("AT+WANN\r\n"));
+}
+
+TEST_F(TrxTest, SuccessfulAnswerReportsAndSendsTheNextOrderAtOnce)
+{
+    TDevice* d = trx.AddDev(QStringLiteral("10.0.0.5"));
+    TSaveOrder* s1 = d->Orders().AddSave(QStringLiteral("WANN"), QStringLiteral("DHCP"));
+    TSaveOrder* s2 = d->Orders().AddSave(QStringLiteral("DNS"), QStringLiteral("8.8.8.8"));
+    Queue(d, s1);
+    Queue(d, s2);
+    trx.tmrSendTimer();
+    ASSERT_EQ(trx.Sent.size(), 1u);
+    trx.PerformParseOrder(d, QStringLiteral("OK\r\n"));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].sKind, QStringLiteral("save"));
+    EXPECT_EQ(events[0].Status, osSuccess);
+    ASSERT_EQ(trx.Sent.size(), 2u);
+    EXPECT_EQ(trx.Sent[1].sText, QStringLiteral("AT+DNS=8.8.8.8\r\n"));
+    EXPECT_EQ(d->Queue().size(), 1);
+    EXPECT_EQ(strs, QStringList{QStringLiteral("OK\r\n")});
+}
+
+TEST_F(TrxTest, FailureAnswerEmptiesTheQueue)
+{
+    TDevice* d = trx.AddDev(QStringLiteral("10.0.0.5"));
+    TQueryOrder* q = QueueQuery(d, QStringLiteral("WANN"));
+    QueueQuery(d, QStringLiteral("DNS"));
+    trx.tmrSendTimer();
+    trx.PerformParseOrder(d, QStringLiteral("ERR\r\n"));
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].Order, q);
+    EXPECT_EQ(events[0].Status, osFailure);
+    EXPECT_TRUE(d->Queue().isEmpty());
+    trx.tmrSendTimer();
+    trx.tmrSendTimer();
+    EXPECT_EQ(trx.Sent.size(), 1u);
+}
+
+TEST_F(TrxTest, TextThatAnswersNoOrderOnlyRaisesOnRcvStr)
+{
+    TDevice* d = trx.AddDev(QStringLiteral("10.0.0.5"));
+    trx.PerformParseOrder(d, QStringLiteral("+VER:V1\r\n"));
+    EXPECT_EQ(strs.size(), 1);
+    EXPECT_TRUE(events.empty());
+}
+
+TEST_F(TrxTest, SendOrdersToDevSkipsCollapsedQueriesAndSendsAtOnce)
+{
+    TDevice* d = trx.AddDev(QStringLiteral("10.0.0.5"));
+    TOrders orders;
+    orders.AddQuery(QStringLiteral("VER"));  // collapsed
+    orders.AddQuery(QStringLiteral("WANN"))->setbExpand(true);
+    orders.AddSave(QStringLiteral("DNS"), QStringLiteral("1.1.1.1"));
+    trx.SendOrdersToDev(d, &orders, 3, 100);
+    ASSERT_EQ(trx.Sent.size(), 2u);
+    EXPECT_EQ(trx.Sent[0].sText, QStringLiteral("AT+WANN\r\n"));
+    EXPECT_EQ(trx.Sent[1].sText, QStringLiteral("AT+DNS=1.1.1.1\r\n"));
+    // Only selected devices receive the "to devices" sends.
+    trx.Sent.clear();
+    trx.SendStrToDevs(QStringLiteral("AT\r\n"));
+    EXPECT_TRUE(trx.Sent.empty());
+    d->setDbChecked(true);
+    trx.SendOrdersToDevs(&orders, 3, 100);
+    EXPECT_EQ(trx.Sent.size(), 2u);
+}
+
+// Answers of one module must not count as ticks for another: with 50 modules read at once, a slow
+// module would otherwise be resent to and timed out by the others' answers.
+TEST_F(TrxTest, AnswersOfOneDeviceDoNotResendOrTimeOutAnother)
+{
+    trx.SetQueueParams(1000, 1);
+    trx.tmrSend()->stop();
+    TDevice* slow = trx.AddDev(QStringLiteral("10.0.0.5"));
+    TDevice* fast = trx.AddDev(QStringLiteral("10.0.0.6"));
+    TQueryOrder* waiting = QueueQuery(slow, QStringLiteral("VER"));
+    for (int i = 0; i < 10; ++i)
+        QueueQuery(fast, QStringLiteral("VER"));
+    trx.tmrSendTimer();
+    for (int i = 0; i < 10; ++i)
+        trx.PerformParseOrder(fast, QStringLiteral("+VER:V1\r\n"));
+    EXPECT_TRUE(fast->Queue().isEmpty());
+    EXPECT_EQ(trx.SentTo(slow), 1);
+    EXPECT_EQ(waiting->OrderStatus(), osWaitResult);
+    trx.PerformParseOrder(slow, QStringLiteral("+VER:V2\r\n"));
+    EXPECT_EQ(waiting->OrderStatus(), osSuccess);
+    EXPECT_EQ(waiting->Params().GetItem(0)->sParamQueried(), QStringLiteral("V2"));
+}
+
+// An order sent right after an answer waits at least one full interval before its first resend.
+TEST_F(TrxTest, OrderSentBetweenTicksIsNotResentAtTheVeryNextTick)
+{
+    TDevice* d = trx.AddDev(QStringLiteral("10.0.0.5"));
+    QueueQuery(d, QStringLiteral("VER"));
+    TQueryOrder* second = QueueQuery(d, QStringLiteral("MAC"));
+    trx.tmrSendTimer();
+    trx.PerformParseOrder(d, QStringLiteral("+VER:V1\r\n"));
+    ASSERT_EQ(trx.Sent.size(), 2u);
+    trx.tmrSendTimer();
+    EXPECT_EQ(trx.Sent.size(), 2u);
+    EXPECT_EQ(second->iSendedNum(), 0);
+    trx.tmrSendTimer();
+    EXPECT_EQ(trx.Sent.size(), 3u);
+    EXPECT_EQ(second->iSendedNum(), 1);
+}
+
+// A transport that waits with event processing after each write may see the answer inside DoSendStr.
+TEST_F(TrxTest, AnswerArrivingWhileSendingLeavesAConsistentQueue)
+{
+    TDevice* d = trx.AddDev(QStringLiteral("10.0.0.5"));
+    std::vector<TQueryOrder*> qs;
+    for (int i = 0; i < 20; ++i)
+        qs.push_back(QueueQuery(d, QStringLiteral("C%1").arg(i)));
+    trx.OnSent = [this](TDevice* dev, const QString& text) {
+        const QString word = QString(text).remove(QStringLiteral("AT+")).trimmed();
+        trx.PerformParseOrder(dev, QStringLiteral("+%1:v\r\n").arg(word));
+    };
+    trx.tmrSendTimer();
+    EXPECT_TRUE(d->Queue().isEmpty());
+    EXPECT_EQ(trx.Sent.size(), 20u);
+    for (TQueryOrder* q : qs)
+        EXPECT_EQ(q->OrderStatus(), osSuccess);
+    EXPECT_EQ(events.size(), 20u);
+}
+
+TEST_F(TrxTest, SetQueueParamsRestartsTheTimerWithTheNewInterval)
+{
+    trx.SetQueueParams(500, 2);
+    EXPECT_TRUE(trx.tmrSend()->isActive());
+    EXPECT_EQ(trx.tmrSend()->interval(), 500);
+    EXPECT_EQ(trx.iReSendNum(), 2);
+}
+
+TEST_F(TrxTest, DiscoveryAnswerAddsADeviceAndRaisesOnNewDev)
+{
+    std::vector<TDevice*> added;
+    trx.RegisterOnNewDev([&added](TDevice* d) { added.push_back(d); });
+    TrBinding b;
+    b._sIP = QStringLiteral("10.0.0.1");
+    b._sPeerIP = QStringLiteral("10.0.0.7");
+    b._wPeerPort = 48899;
+    b._iIndex = 1;
+    trx.PerformParseSearch(QStringLiteral("junk"), b);
+    trx.PerformParseSearch(QStringLiteral("10.0.0.7,02A0B1C2D3E4,NAME,V1.0.3\r\n"), b);
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0]->DsMac(), QStringLiteral("02A0B1C2D3E4"));
+    EXPECT_EQ(added[0]->BindIndex(), 1);
+    EXPECT_EQ(trx.Devices().Count(), 1);
+}
+
+}  // namespace
