@@ -1,0 +1,106 @@
+#pragma once
+// One module's firmware upgrade without its window: the start checks, the answers to the module's BOOTP and
+// TFTP requests, and the 30-second count-downs. The window (or a headless front end) shows what it reports
+// through IFwUpView and feeds it the user's actions. Lives on the thread that creates it (the UI thread); the
+// server's handlers run on the server's thread and carry every view and stopwatch change over to this one.
+#include "uObservers.h"
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QObject>
+#include <atomic>
+#include <memory>
+
+class TIniFwUp;
+
+// What the upgrade window shows; called on the logic's thread only.
+class IFwUpView {
+public:
+    virtual ~IFwUpView() = default;
+    // Step 1, 2 or 3 with its full caption (title and the bracketed text), with or without the error image.
+    virtual void ShowStep(int AiStep, const QString& AsCaption, bool AbError) = 0;
+    // An upgrade started (true) or ended (false); the start button is enabled exactly when it is false.
+    virtual void EnableChanged(bool AbEnable) = 0;
+    // ParamInit fills the fields: firmware path, MAC, module IP, local IP and the do-not-verify-MAC box.
+    virtual void ShowParams(const QString& AsFileName, const QString& AsMac, const QString& AsDevIp, const QString& AsLoIp, bool AbNoChkMac) = 0;
+};
+
+// A stopwatch that keeps its elapsed time when stopped.
+class TStopwatch {
+public:
+    void Reset();
+    void Start();
+    void Stop();
+    bool IsRunning() const { return FbRunning; }
+    qint64 ElapsedMs() const;
+
+private:
+    QElapsedTimer FTimer;
+    qint64 FiStoppedMs = 0;
+    bool FbRunning = false;
+};
+
+class TFwUpLogic : public QObject, public IObserver_FwUp, public std::enable_shared_from_this<TFwUpLogic> {
+    Q_OBJECT
+public:
+    static constexpr int ciWaitSeconds = 30;
+
+    // AIni receives the remembered values; AView may be null (nothing is shown).
+    static std::shared_ptr<TFwUpLogic> Create(std::shared_ptr<ISubject_FwUp> AServer, TIniFwUp* AIni, IFwUpView* AView);
+    ~TFwUpLogic() override;
+
+    // IObserver_FwUp
+    void HandleBootpPkt(TBootpPacket& APacket, const TFwUpBinding& ABinding) override;
+    void HandleTftpTransferComplete(bool AbSuccess, const TPeerInfo& APeer) override;
+    void HandleReadFile(const TPeerInfo& APeer, bool& AbGrantAccess, std::unique_ptr<QIODevice>& AStream) override;
+    void HandleTftpUdpRead() override {}
+    void ParamInit(const QString& AsFileName, const QString& AsMac, const QString& AsDevIp, const QString& AsLoIp, int AiBindingIndex) override;
+    bool StartUp(const QString& AsFileName, const QString& AsMac, const QString& AsDevIp, const QString& AsLoIp, int AiBindingIndex) override;
+    QString GetDevIp() const override;
+    bool bEnable() const override { return FbEnable; }
+    void setbEnable(bool AbEnable) override;
+
+    // The start button: resets the steps, starts the server if need be and starts the upgrade with the fields'
+    // values. True when the upgrade is running.
+    bool StartPressed(const QString& AsFileName, const QString& AsMac, const QString& AsDevIp, const QString& AsLoIp);
+    // Closing the window: it leaves the server (which stops when no window is left).
+    void Close();
+    // The window's one-second timer.
+    void Tick();
+    // The file field changed: remembers an existing file as "Path" and returns the field's hint.
+    QString FileChanged(const QString& AsFileName);
+
+    bool bNoChkMac() const { return FbNoChkMac; }
+    void setbNoChkMac(bool AbValue) { FbNoChkMac = AbValue; }
+    int iBindingIndex() const;
+    const TStopwatch& SwWaitBootp() const { return FSwWaitBootp; }
+    const TStopwatch& SwWaitTftp() const { return FSwWaitTftp; }
+    // The step captions last shown, for front ends without a window of their own.
+    QString StepCaption(int AiStep) const;
+
+private:
+    TFwUpLogic(std::shared_ptr<ISubject_FwUp> AServer, TIniFwUp* AIni, IFwUpView* AView);
+    // Shows a step; with AbError the upgrade ends. Safe on any thread.
+    void ShowStep(int AiStep, const QString& AsText, bool AbError);
+    void ResetSteps();
+    void CountDown(TStopwatch& ASw, int AiStep);
+    template <class F> void RunOnOwnThread(F&& AFunc);
+
+    std::atomic<bool> FbEnable{false};
+    std::atomic<bool> FbNoChkMac{true};
+    mutable QMutex FLock;  // guards the fields below, set on the logic's thread and read by the handlers
+    QByteArray FsFileFlag;
+    QString FsFileName;
+    QString FsDevMac;
+    QString FsDevIp;
+    QString FsSvrIp;
+    int FiBindingIndex = -1;
+
+    std::shared_ptr<ISubject_FwUp> FFwUpSvr;
+    TIniFwUp* FIni;
+    IFwUpView* FView;
+    TStopwatch FSwWaitBootp;  // touched on the logic's thread only
+    TStopwatch FSwWaitTftp;
+    QString FsStepCaption[3];
+};

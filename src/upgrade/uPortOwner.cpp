@@ -1,0 +1,91 @@
+#include "uPortOwner.h"
+
+#include <QFile>
+#include <QSet>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace {
+// Socket inodes of the table's entries whose local port is AwPort. A line reads
+// "sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode ...",
+// with the local address as HEXADDR:HEXPORT.
+void CollectInodes(const QString& AsTable, quint16 AwPort, QSet<QString>& AInodes)
+{
+    QFile file(AsTable);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    file.readLine();  // header
+    while (!file.atEnd()) {
+        const QStringList cols = QString::fromLatin1(file.readLine()).simplified().split(QLatin1Char(' '));
+        if (cols.size() < 10)
+            continue;
+        const QString& local = cols[1];
+        const qsizetype colon = local.lastIndexOf(QLatin1Char(':'));
+        if (colon < 0)
+            continue;
+        bool ok = false;
+        const uint port = local.mid(colon + 1).toUInt(&ok, 16);
+        if (!ok || port != AwPort)
+            continue;
+        const QString& inode = cols[9];
+        if (inode != QLatin1String("0"))
+            AInodes.insert(inode);
+    }
+}
+} // namespace
+
+std::optional<TPortOwner> FindUdpPortOwner(quint16 AwPort, const QString& AsProcRoot)
+{
+    QSet<QString> inodes;
+    CollectInodes(AsProcRoot + QStringLiteral("/net/udp"), AwPort, inodes);
+    CollectInodes(AsProcRoot + QStringLiteral("/net/udp6"), AwPort, inodes);
+    if (inodes.isEmpty())
+        return std::nullopt;
+
+    QSet<QString> targets;
+    for (const QString& inode : inodes)
+        targets.insert(QStringLiteral("socket:[%1]").arg(inode));
+
+    const QByteArray root = QFile::encodeName(AsProcRoot);
+    DIR* proc = ::opendir(root.constData());
+    if (!proc)
+        return std::nullopt;
+    std::optional<TPortOwner> found;
+    while (!found) {
+        const dirent* pidEntry = ::readdir(proc);
+        if (!pidEntry)
+            break;
+        char* end = nullptr;
+        const long long pid = std::strtoll(pidEntry->d_name, &end, 10);
+        if (*pidEntry->d_name == 0 || *end != 0)
+            continue;
+        const QByteArray fdPath = root + '/' + pidEntry->d_name + "/fd";
+        DIR* fdDir = ::opendir(fdPath.constData());
+        if (!fdDir)
+            continue;
+        while (const dirent* fdEntry = ::readdir(fdDir)) {
+            if (fdEntry->d_name[0] == '.')
+                continue;
+            char link[256];
+            const QByteArray linkPath = fdPath + '/' + fdEntry->d_name;
+            const ssize_t n = ::readlink(linkPath.constData(), link, sizeof(link));
+            if (n <= 0 || !targets.contains(QString::fromLatin1(link, int(n))))
+                continue;
+            TPortOwner owner;
+            owner.iPid = pid;
+            char exe[4096];
+            const QByteArray exePath = root + '/' + pidEntry->d_name + "/exe";
+            const ssize_t m = ::readlink(exePath.constData(), exe, sizeof(exe));
+            if (m > 0)
+                owner.sPath = QFile::decodeName(QByteArray(exe, int(m)));
+            found = owner;
+            break;
+        }
+        ::closedir(fdDir);
+    }
+    ::closedir(proc);
+    return found;
+}
