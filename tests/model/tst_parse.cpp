@@ -308,3 +308,58 @@ TEST_F(ParseTest, UsableThroughSharedInterfaceReferences)
     TOrders orders;
     EXPECT_EQ(order->GetSaveOrder(orders.AddSave("X", ""), "OK"), osSuccess);
 }
+
+TEST_F(ParseTest, HostileTextsAreHandledWithinBounds)
+{
+    // what the network may deliver: nothing, 8 KiB of one character, binary bytes, unbalanced quotes
+    QString binary;
+    quint32 seed = 12345;
+    for (int k = 0; k < 8192; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        binary += QChar(ushort((seed >> 16) & 0xFF));
+    }
+    const QString texts[] = {
+        QString(),
+        QString(8192, QLatin1Char(',')),
+        QString(8192, QLatin1Char('"')),
+        QString(8191, QLatin1Char('"')),
+        QString(8192, QLatin1Char(' ')),
+        QString(8192, QChar(0)),
+        QString("\r\n").repeated(4096),
+        QString("\r").repeated(8192),
+        QString("AT+VER\r\n").repeated(1024),
+        QString("+VER:").repeated(1600),
+        QString("\"a,").repeated(2730),
+        binary,
+    };
+    for (const QString& text : texts) {
+        const std::string label = text.left(8).toStdString() + " x" + std::to_string(text.size());
+        TDevices list;
+        EXPECT_EQ(parser.AddNewDev(&list, text, Binding()), nullptr) << label;
+
+        TOrders orders;
+        TQueryOrder* q = orders.AddQuery("VER");
+        for (int k = 0; k < 3; ++k)
+            q->Params().Add();
+        parser.GetQueryOrder(q, &q->Params(), text);
+        EXPECT_EQ(q->Params().Count(), 3);
+        parser.GetQueryOrder(q, &q->Params(), "+VER:" + text);
+        EXPECT_EQ(q->OrderStatus(), osSuccess) << label;
+        for (int k = 0; k < 3; ++k)
+            EXPECT_LE(q->Params().GetItem(k)->sParamQueried().size(), text.size()) << label;
+        EXPECT_EQ(parser.GetSaveOrder(orders.AddSave("X", text), text), text.startsWith("OK") ? osSuccess : osFailure);
+
+        for (bool waiting : {true, false}) {
+            gbWaitModuleRespond = waiting;
+            TDevice* dev = DevWithQueue({"VER", "E"});
+            const QList<TOrder*> found = parser.GetArrOrder(dev, text);
+            EXPECT_LE(found.size(), qMax<qsizetype>(1, text.count("\r\n") + 1)) << label;
+            for (TOrder* o : found)
+                EXPECT_LE(o->sNewRcv().size(), text.size()) << label;
+            EXPECT_LE(dev->Orders().sPriorRcv().size(), text.size()) << label;
+        }
+    }
+    // thousands of commas into a short list keep only what fits
+    EXPECT_EQ(SplitParamList(QString(8192, QLatin1Char(','))).size(), 8193);
+    EXPECT_EQ(SplitQuotedText(QString(8192, QLatin1Char(',')), QLatin1Char(',')).size(), 8193);
+}
