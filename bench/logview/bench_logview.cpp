@@ -1,6 +1,6 @@
 // Log view throughput: entries written through the log controller into the Qt log view, against a bare
 // QPlainTextEdit fed the same lines, in one run; and the cost per entry as the view fills up.
-#include "uPlainTextLineView.h"
+#include "uLogLineWidget.h"
 #include "uRichEditCtrl.h"
 
 #include <QApplication>
@@ -14,12 +14,11 @@ constexpr int ciBurst = 2000;  // entries written between two event-loop turns
 
 QString Frame(int i) { return QStringLiteral("41 54 2B 56 45 52 0D 0A #%1").arg(i); }
 
-// Entries per second through TRichEditCtrl into TPlainTextLineView.
+// Entries per second through TRichEditCtrl into the log view.
 double OursRate(int entries)
 {
-    QPlainTextEdit edit;
-    edit.show();
-    TPlainTextLineView view(&edit);
+    TLogLineWidget view;
+    view.show();
     TRichEditCtrl log(&view, QString());
     log.setHeadFilter(gNetHeadFilter);
     log.setMsgFontSize(12);
@@ -56,9 +55,8 @@ double BaselineRate(int entries)
 // Microseconds per entry for `entries` entries written into a view that already holds `lines` lines.
 double MicrosPerEntryAfter(int lines, int entries)
 {
-    QPlainTextEdit edit;
-    edit.show();
-    TPlainTextLineView view(&edit);
+    TLogLineWidget view;
+    view.show();
     TRichEditCtrl log(&view, QString());
     log.setHeadFilter(gNetHeadFilter);
     for (int i = 0; i < lines; ++i) {

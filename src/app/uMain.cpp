@@ -1,7 +1,7 @@
 #include "uMain.h"
 
 #include "uDmDatabase.h"
-#include "uPlainTextLineView.h"
+#include "uLogLineWidget.h"
 #include "uProFun.h"
 #include "uPublic.h"
 #include "uResText.h"
@@ -11,7 +11,6 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
 #include <QStatusBar>
@@ -103,11 +102,10 @@ void TfrmMain::CreatePanes()
     auto* logPanel = new QGroupBox(QStringLiteral("LOG"), FSplitter);
     logPanel->setObjectName(QStringLiteral("LogPanel"));
     auto* logLayout = new QVBoxLayout(logPanel);
-    FLogEdit = new QPlainTextEdit(logPanel);
-    FLogEdit->setObjectName(QStringLiteral("MainLogView"));
-    FLogEdit->setFrameShape(QFrame::NoFrame);
-    FLogView = new TPlainTextLineView(FLogEdit);
-    logLayout->addWidget(FLogEdit, 1);
+    FLogView = new TLogLineWidget(logPanel);
+    FLogView->setObjectName(QStringLiteral("MainLogView"));
+    FLogView->setFrameShape(QFrame::NoFrame);
+    logLayout->addWidget(FLogView, 1);
     FSendEdit = new QLineEdit(logPanel);
     FSendEdit->setObjectName(QStringLiteral("SendEdit"));
     logLayout->addWidget(FSendEdit);

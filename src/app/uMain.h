@@ -8,13 +8,12 @@
 
 class QAction;
 class QLineEdit;
-class QPlainTextEdit;
 class QSplitter;
 class QToolButton;
 class QTreeWidget;
 class QWidget;
 class TDmDatabase;
-class TPlainTextLineView;
+class TLogLineWidget;
 class TRichEditCtrl;
 
 class TfrmMain : public QMainWindow {
@@ -26,7 +25,7 @@ public:
     // The command database, opened after the window was created and before it is shown.
     void SetDatabase(TDmDatabase* ADb);
     TRichEditCtrl* MainLog() const { return FMainLog.get(); }
-    QPlainTextEdit* MainLogView() const { return FLogEdit; }
+    TLogLineWidget* MainLogView() const { return FLogView; }
 
     void ApplyFeatureSwitches(bool AbNetwork);
     bool bNetwork() const { return FbNetwork; }
@@ -65,8 +64,7 @@ private:
     QWidget* FDevicePanel = nullptr;
     QTreeWidget* FDeviceList = nullptr;
     QTreeWidget* FParamGrid = nullptr;
-    QPlainTextEdit* FLogEdit = nullptr;
     QLineEdit* FSendEdit = nullptr;
-    TPlainTextLineView* FLogView = nullptr;
+    TLogLineWidget* FLogView = nullptr;
     std::unique_ptr<TRichEditCtrl> FMainLog;
 };

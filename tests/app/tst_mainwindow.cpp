@@ -10,7 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFile>
-#include <QPlainTextEdit>
+#include "uLogLineWidget.h"
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -110,8 +110,8 @@ TEST_F(MainWindow, ShowStreamFromCfgIniSilencesTrafficAndIsWrittenBack)
         w.MainLog()->AddTx("AT+VER\r\n");
         w.MainLog()->AddHint("visible");
         QTest::qWait(10);
-        EXPECT_FALSE(w.MainLogView()->toPlainText().contains("AT+VER"));
-        EXPECT_TRUE(w.MainLogView()->toPlainText().contains("visible"));
+        EXPECT_FALSE(w.MainLogView()->Text().contains("AT+VER"));
+        EXPECT_TRUE(w.MainLogView()->Text().contains("visible"));
     });
     EXPECT_EQ(TIniFile(dir.filePath("Cfg.ini")).ReadString("AT", "ShowStream", ""), "0");
 }
@@ -124,7 +124,7 @@ TEST_F(MainWindow, AnUnusableCommandDatabaseIsReportedInTheLogAndNothingIsLost)
     f.close();
     const QString title = RunOnce([this](TfrmMain& w) {
         QTest::qWait(10);
-        const QString log = w.MainLogView()->toPlainText();
+        const QString log = w.MainLogView()->Text();
         EXPECT_TRUE(log.contains("not an SQLite database")) << log.toStdString();
         EXPECT_TRUE(log.contains(dir.filePath("data.db")));
     });
@@ -142,7 +142,7 @@ TEST_F(MainWindow, AMalformedCfgIniIsReportedAndKeptAside)
     f.close();
     RunOnce([](TfrmMain& w) {
         QTest::qWait(10);
-        EXPECT_TRUE(w.MainLogView()->toPlainText().contains("could not be read"));
+        EXPECT_TRUE(w.MainLogView()->Text().contains("could not be read"));
     });
     const QStringList backups = QDir(dir.path()).entryList({"Cfg.ini.*.bak"});
     ASSERT_EQ(backups.size(), 1);

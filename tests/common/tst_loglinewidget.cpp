@@ -1,0 +1,151 @@
+#include "uLogLineWidget.h"
+#include "uRichEditCtrl.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QScrollBar>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+void Pump() { QCoreApplication::processEvents(); }
+} // namespace
+
+TEST(LogLineWidget, ShowsBatchedEntriesWithTheirAttributes)
+{
+    TLogLineWidget view;
+    TRichEditCtrl log(&view, QString());
+    log.setMsgFontSize(12);
+    log.setHeadFilter({htLineType});
+    log.AddRxErr("bad");
+    log.AddHint("");
+    EXPECT_EQ(view.LineCount(), 4);      // counted at once,
+    EXPECT_EQ(view.ShownLineCount(), 0); // shown on the next event-loop turn
+    Pump();
+    ASSERT_EQ(view.ShownLineCount(), 4);
+    EXPECT_EQ(view.ShownLine(0).sText, ">[Rx <-]");
+    EXPECT_EQ(view.ShownLine(0).iPointSize, 8);
+    EXPECT_FALSE(view.ShownLine(0).bBold);
+    EXPECT_EQ(view.ShownLine(1).sText, "bad");
+    EXPECT_EQ(view.ShownLine(1).Color, TLogColor::Rgb(255, 0, 0));
+    EXPECT_TRUE(view.ShownLine(1).bBold);
+    EXPECT_EQ(view.ShownLine(1).iPointSize, 12);
+    EXPECT_EQ(view.ShownLine(3).sText, "");
+}
+
+TEST(LogLineWidget, AFrameWithLineEndsStaysOneLine)
+{
+    TLogLineWidget view;
+    view.AppendLine("AT+VER\r\n");
+    view.AppendLine("next");
+    Pump();
+    EXPECT_EQ(view.ShownLineCount(), 2);
+    EXPECT_EQ(view.Text(), "AT+VER\r\n\nnext");
+}
+
+TEST(LogLineWidget, ClearEmptiesTheViewAndLaterLinesStayInOrder)
+{
+    TLogLineWidget view;
+    view.AppendLine("a");
+    view.Clear();
+    view.AppendLine("b");
+    EXPECT_EQ(view.LineCount(), 1);
+    Pump();
+    EXPECT_EQ(view.Text(), "b");
+    view.AppendLine("c");
+    Pump();
+    EXPECT_EQ(view.Text(), "b\nc");
+}
+
+TEST(LogLineWidget, LongLinesWrapAtTheWidthAndReflowWhenResized)
+{
+    TLogLineWidget view;
+    view.resize(300, 200);
+    view.show();
+    view.AppendLine(QString(2000, 'A'));
+    view.AppendLine("short");
+    Pump();
+    const int narrowRows = view.RowsOf(0);
+    EXPECT_GT(narrowRows, 5);
+    EXPECT_EQ(view.RowsOf(1), 1);
+    view.resize(900, 200);
+    Pump();
+    EXPECT_LT(view.RowsOf(0), narrowRows);
+    EXPECT_GT(view.RowsOf(0), 1);
+    // wide characters take two cells
+    view.AppendLine(QString(500, QChar(0x4E2D)));
+    view.AppendLine(QString(1000, 'x'));
+    Pump();
+    EXPECT_EQ(view.RowsOf(2), view.RowsOf(3));
+}
+
+TEST(LogLineWidget, FollowsTheNewestLineButStaysWhereTheUserScrolledOtherwise)
+{
+    TLogLineWidget view;
+    view.resize(300, 120);
+    view.show();
+    for (int i = 0; i < 500; ++i)
+        view.AppendLine(QString::number(i));
+    view.RequestScrollToEnd();
+    Pump();
+    QScrollBar* bar = view.verticalScrollBar();
+    EXPECT_GT(bar->maximum(), 0);
+    EXPECT_EQ(bar->value(), bar->maximum());
+    bar->setValue(0);
+    view.AppendLine("quiet");
+    Pump();
+    EXPECT_EQ(bar->value(), 0);
+    QTest::qWait(20);  // paints without trouble at any position
+}
+
+TEST(LogLineWidget, SelectedLinesAreCopiedAsText)
+{
+    TLogLineWidget view;
+    view.resize(300, 200);
+    view.show();
+    for (const char* t : {"one", "two", "three"})
+        view.AppendLine(t);
+    Pump();
+    EXPECT_EQ(view.SelectedText(), "");
+    view.SelectLines(1, 2);
+    EXPECT_EQ(view.SelectedText(), "two\nthree");
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "one\ntwo\nthree");
+    // a click on the first line selects it alone
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, QPoint(10, 6));
+    EXPECT_EQ(view.SelectedText(), "one");
+    view.Clear();
+    Pump();
+    EXPECT_EQ(view.SelectedText(), "");
+}
+
+TEST(LogLineWidget, LinesFromWorkerThreadsArriveOnTheWidgetsThreadInOrder)
+{
+    TLogLineWidget view;
+    TRichEditCtrl log(&view, QString());
+    log.setHeadFilter({htNull});
+    std::unique_ptr<QThread> worker(QThread::create([&log] {
+        for (int i = 0; i < 100; ++i)
+            log.AddOk(QString::number(i));
+    }));
+    worker->start();
+    worker->wait();
+    Pump();
+    const QStringList lines = view.Text().split('\n');
+    ASSERT_EQ(lines.size(), 100);
+    EXPECT_EQ(lines.front(), "0");
+    EXPECT_EQ(lines.back(), "99");
+}
+
+TEST(LogLineWidget, ControlCharactersCountAsTheEscapesShownForThem)
+{
+    TLogLineWidget view;
+    view.resize(300, 200);
+    view.show();
+    view.AppendLine(QString(200, '\n'));
+    view.AppendLine(QString(400, 'x'));
+    Pump();
+    EXPECT_EQ(view.RowsOf(0), view.RowsOf(1));  // each LF is shown as the two characters \n
+}
