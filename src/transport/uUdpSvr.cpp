@@ -163,7 +163,7 @@ bool TUdpSvr::setActive(bool AbActive)
         }
         slot.Info._wPort = sock->localPort();
         slot.Socket = sock;
-        connect(sock, &QUdpSocket::readyRead, this, &TUdpSvr::ReadPending);
+        connect(sock, &QUdpSocket::readyRead, this, [this, sock] { ReadSocket(sock); });
         connect(sock, &QUdpSocket::errorOccurred, this, [this, sock](QAbstractSocket::SocketError) {
             LogWarn(sock->errorString());
         });
@@ -248,35 +248,31 @@ void TUdpSvr::SendFrom(int AiIndex, const QString& AIP, quint16 APort, const QBy
         LogWarn(sock->errorString());
 }
 
-void TUdpSvr::ReadPending()
+void TUdpSvr::ReadSocket(QUdpSocket* ASocket)
 {
-    // One datagram at a time: a handler that processes events must not start on the next one.
-    if (FbInRead)
-        return;
-    FbInRead = true;
-    bool any = true;
-    while (any) {
-        any = false;
+    // Only the socket that signalled is read: reading another one here would leave that one's own
+    // pending notification with nothing to read, and Qt would not notify it again.
+    for (;;) {
+        int index = -1;
         for (int i = 0; i < BindingCount(); ++i)
-            any = ReadOne(i) || any;
+            if (FBindings[size_t(i)].Socket == ASocket)
+                index = i;
+        // The bindings may have been rebuilt by a handler that ran the event loop.
+        if (index < 0 || !ASocket->hasPendingDatagrams())
+            return;
+        ReadOne(index);
     }
-    FbInRead = false;
 }
 
-bool TUdpSvr::ReadOne(int AiIndex)
+void TUdpSvr::ReadOne(int AiIndex)
 {
     QUdpSocket* sock = FBindings[size_t(AiIndex)].Socket;
-    if (!sock || !sock->hasPendingDatagrams())
-        return false;
     const QNetworkDatagram dg = sock->receiveDatagram();
-    // The bindings may have been rebuilt by a handler that ran the event loop.
-    if (AiIndex >= BindingCount() || FBindings[size_t(AiIndex)].Socket != sock)
-        return true;
     const QString peerIp = DottedIp(dg.senderAddress());
     const quint16 peerPort = quint16(dg.senderPort());
     if (!dg.isValid()) {
         LogWarn(sock->errorString());
-        return true;
+        return;
     }
     if (dg.data().size() > ciRecvBufferSize) {
         LogWarn(QStringLiteral("Datagram of %1 bytes from %2:%3 is longer than the receive buffer (%4 bytes); dropped")
@@ -284,7 +280,7 @@ bool TUdpSvr::ReadOne(int AiIndex)
                     .arg(peerIp)
                     .arg(peerPort)
                     .arg(ciRecvBufferSize));
-        return true;
+        return;
     }
     TrBinding& info = FBindings[size_t(AiIndex)].Info;
     info._sPeerIP = peerIp;
@@ -301,7 +297,6 @@ bool TUdpSvr::ReadOne(int AiIndex)
             LogWarn(QString::fromLocal8Bit(e.what()));
         }
     }
-    return true;
 }
 
 void TUdpSvr::LogTraffic(const QByteArray& ABytes, TeLineType ALineType, const QString& AsWhois)

@@ -72,8 +72,8 @@ private:
     };
 
     void CloseSockets();
-    void ReadPending();
-    bool ReadOne(int AiIndex);
+    void ReadSocket(QUdpSocket* ASocket);
+    void ReadOne(int AiIndex);
     void SendFrom(int AiIndex, const QString& AIP, quint16 APort, const QByteArray& ABuffer);
     void LogTraffic(const QByteArray& ABytes, TeLineType ALineType, const QString& AsWhois);
     void LogWarn(const QString& AsText);
@@ -82,6 +82,5 @@ private:
     std::unique_ptr<TRichEditCtrl> FLogCtrl;
     std::vector<TBindingSlot> FBindings;
     bool FbActive = false;
-    bool FbInRead = false;
     TReadHandler FOnRead;
 };
