@@ -454,7 +454,11 @@ void TTftpServer::HandleReadRequest(int AiBinding, const QHostAddress& APeerIp, 
             // The size on the wire is known beforehand only for octet transfers from a sized stream.
             if (netascii || stream->isSequential())
                 continue;
-            oack.append({name, QString::number(stream->size() - stream->pos())});
+            // Some clients take a size of 0 for a bad answer; an empty file goes without it.
+            const qint64 size = stream->size() - stream->pos();
+            if (size <= 0)
+                continue;
+            oack.append({name, QString::number(size)});
         }
     }
 
