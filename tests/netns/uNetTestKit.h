@@ -1,5 +1,8 @@
 #pragma once
-// Shared pieces of the network tests: a lab with the PC side entered, simulators, log inspection.
+// Shared pieces of network tests (header only): a GoogleTest fixture with a TTwoLanLab, the PC side entered
+// on request, simulators started in the lans, and log inspection. Needs ZYK_MODSIM (path of zykcfg-modsim)
+// and ZYK_DATA_DB (path of the shipped data.db) defined by the test target, and links zyk_netns, zyk_common,
+// Qt6::Network and Qt6::Test.
 #include "uMemoryLineView.h"
 #include "uNetLab.h"
 
