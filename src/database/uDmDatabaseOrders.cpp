@@ -9,16 +9,16 @@ void TDmDatabase::DefQueryOrders(TOrders& AOrders)
     AOrders.Clear();
     for (int row = 0; row < rows.RowCount(); ++row) {
         const QString cmdName = rows.Value(row, QStringLiteral("cmd_name"));
-        if (cmdName.isEmpty())
+        const QString paramName = rows.Value(row, QStringLiteral("param_name"));
+        // The rows without a parameter collapse into one, carrying an arbitrary command; such commands
+        // (restart, factory reset, leave configuration mode) are actions, and reading must never send them.
+        if (cmdName.isEmpty() || paramName.isEmpty())
             continue;
         TQueryOrder* order = AOrders.FindQueryCmd(cmdName);
         if (!order) {
             order = AOrders.AddQuery(cmdName);
             order->setsCatg(rows.Value(row, QStringLiteral("cmd_own_category")));
         }
-        const QString paramName = rows.Value(row, QStringLiteral("param_name"));
-        if (paramName.isEmpty())
-            continue;
         TOdrParam* param = order->Params().Add();
         param->setsParamName(paramName);
         param->setsParamCaption(rows.Value(row, QStringLiteral("param_caption")));

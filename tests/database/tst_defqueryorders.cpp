@@ -50,21 +50,14 @@ TEST_F(DefQueryOrders, ShippedCommandSet)
     ASSERT_EQ(db.Open(dir.path()), TDmDatabase::orOk);
     db.DefQueryOrders(orders);
 
-    // every command with parameters, in category, command and parameter order; the commands without
-    // parameters share one row of the command-set query, so at most one of them gets an order
+    // every command with parameters, in category, command and parameter order; the actions without
+    // parameters (ENTM, Z, RELD) get no order, so reading never sends them
     const QStringList withParams{"VER", "MID", "MAC", "E", "WEBU", "WANN", "DNS", "WEBPORT", "SEARCH", "SOCKA",
                                  "SOCKPORTA", "SOCKLKA", "SHORTOA", "TCPTOA", "KEEPALIVEA", "SOCKBEN", "SOCKB",
                                  "SOCKPORTB", "UART", "UARTTE", "RFCEN", "UARTFT", "UARTFL", "CANBAUD", "CANMODE",
                                  "CANTRANS", "CANFILTER", "CANFT", "REGEN", "NTPSER", "NTPEN", "HEARTEN", "HEARTTM",
                                  "HEARTDT"};
-    const QStringList words = Words(orders);
-    ASSERT_GE(words.size(), withParams.size()) << Str(words);
-    ASSERT_LE(words.size(), withParams.size() + 1) << Str(words);
-    EXPECT_EQ(words.mid(0, withParams.size()), withParams) << Str(words);
-    if (words.size() > withParams.size()) {
-        EXPECT_TRUE(QStringList({"ENTM", "Z", "RELD"}).contains(words.last())) << Str(words);
-        EXPECT_EQ(orders.GetItem(orders.Count() - 1)->AsQueryOrder()->Params().Count(), 0);
-    }
+    EXPECT_EQ(Words(orders), withParams);
 
     // parameter count per command agrees with the param table
     const TDbCursor counts = db.Db().Query("SELECT param_own_cmd, count(*) AS n FROM param GROUP BY param_own_cmd");
@@ -146,7 +139,7 @@ INSERT INTO param (param_name, param_caption, param_def, param_own_cmd, param_or
     EXPECT_TRUE(ParamNames(orders.FindQueryCmd("M2")).contains("m2_other"));
 }
 
-TEST_F(DefQueryOrders, CommandsWithoutParametersShareOneRow)
+TEST_F(DefQueryOrders, CommandsWithoutParametersGetNoOrder)
 {
     Make(R"SQL(
 INSERT INTO category (catg_name, catg_own_category, catg_order) VALUES ('Top', 'Dev', 1), ('Empty', 'Dev', 2);
@@ -154,14 +147,8 @@ INSERT INTO cmd (cmd_name, cmd_own_category, cmd_order) VALUES ('Z', 'Top', 1), 
 INSERT INTO param (param_name, param_own_cmd, param_order) VALUES ('ver', 'VER', 1);
 )SQL");
     db.DefQueryOrders(orders);
-    const QStringList words = Words(orders);
-    EXPECT_TRUE(words.contains("VER")) << Str(words);
-    EXPECT_LE(words.size(), 2) << Str(words);
-    for (int k = 0; k < orders.Count(); ++k) {
-        const TQueryOrder* q = orders.GetItem(k)->AsQueryOrder();
-        ASSERT_NE(q, nullptr);
-        EXPECT_EQ(q->Params().Count(), q->sCmdWord() == "VER" ? 1 : 0);
-    }
+    EXPECT_EQ(Words(orders), QStringList{"VER"});
+    EXPECT_EQ(orders.FindQueryCmd("VER")->Params().Count(), 1);
 }
 
 TEST_F(DefQueryOrders, ReplacesEveryOrderAndIsRepeatable)
