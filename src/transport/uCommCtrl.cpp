@@ -283,15 +283,19 @@ void TCommCtrl::PortError(int AError)
     });
 }
 
+QSerialPort::FlowControl TCommCtrl::FlowOf() const
+{
+    if (FbOutxCtsFlow || FRtsControl == TRtsControl::RtsHandshake)
+        return QSerialPort::HardwareControl;
+    if (FbOutxXonXoffFlow || FbInxXonXoffFlow)
+        return QSerialPort::SoftwareControl;
+    return QSerialPort::NoFlowControl;
+}
+
 bool TCommCtrl::ApplyLineSettings(QString* AsWhy)
 {
-    QSerialPort::FlowControl flow = QSerialPort::NoFlowControl;
-    if (FbOutxCtsFlow || FRtsControl == TRtsControl::RtsHandshake)
-        flow = QSerialPort::HardwareControl;
-    else if (FbOutxXonXoffFlow || FbInxXonXoffFlow)
-        flow = QSerialPort::SoftwareControl;
     const bool ok = FPort->setBaudRate(qint32(qMin<quint32>(FBaudRate, quint32(INT_MAX)))) && FPort->setDataBits(ToQt(FByteSize))
-                    && FPort->setParity(ToQt(FParity)) && FPort->setStopBits(ToQt(FStopBits)) && FPort->setFlowControl(flow);
+                    && FPort->setParity(ToQt(FParity)) && FPort->setStopBits(ToQt(FStopBits)) && FPort->setFlowControl(FlowOf());
     if (!ok && AsWhy)
         *AsWhy = FPort->errorString();
     return ok;
@@ -311,56 +315,57 @@ void TCommCtrl::ApplyControlLines()
     FPort->clearError();
 }
 
-void TCommCtrl::ReapplyIfOpen()
+// One setting changed under an open port: it goes to the port at once. A setting the port refuses (a
+// pseudo-terminal knows 8 data bits only) is named in the log; the port stays open with its old value.
+void TCommCtrl::ApplyIfOpen(const std::function<bool()>& AApply)
 {
     if (!FOpenStatus || !FPort->isOpen())
         return;
-    QString why;
-    if (!ApplyLineSettings(&why))
-        LogWarn(QStringLiteral("Serial port %1: %2").arg(FsComName, why));
+    if (!AApply())
+        LogWarn(QStringLiteral("Serial port %1: %2").arg(FsComName, FPort->errorString()));
     FPort->clearError();
 }
 
 void TCommCtrl::setBaudRate(quint32 v)
 {
     FBaudRate = v;
-    ReapplyIfOpen();
+    ApplyIfOpen([this] { return FPort->setBaudRate(qint32(qMin<quint32>(FBaudRate, quint32(INT_MAX)))); });
 }
 
 void TCommCtrl::setParity(TParity v)
 {
     FParity = v;
-    ReapplyIfOpen();
+    ApplyIfOpen([this] { return FPort->setParity(ToQt(FParity)); });
 }
 
 void TCommCtrl::setByteSize(TByteSize v)
 {
     FByteSize = v;
-    ReapplyIfOpen();
+    ApplyIfOpen([this] { return FPort->setDataBits(ToQt(FByteSize)); });
 }
 
 void TCommCtrl::setStopBits(TStopBits v)
 {
     FStopBits = v;
-    ReapplyIfOpen();
+    ApplyIfOpen([this] { return FPort->setStopBits(ToQt(FStopBits)); });
 }
 
 void TCommCtrl::setbOutxCtsFlow(bool v)
 {
     FbOutxCtsFlow = v;
-    ReapplyIfOpen();
+    ApplyIfOpen([this] { return FPort->setFlowControl(FlowOf()); });
 }
 
 void TCommCtrl::setbOutxXonXoffFlow(bool v)
 {
     FbOutxXonXoffFlow = v;
-    ReapplyIfOpen();
+    ApplyIfOpen([this] { return FPort->setFlowControl(FlowOf()); });
 }
 
 void TCommCtrl::setbInxXonXoffFlow(bool v)
 {
     FbInxXonXoffFlow = v;
-    ReapplyIfOpen();
+    ApplyIfOpen([this] { return FPort->setFlowControl(FlowOf()); });
 }
 
 void TCommCtrl::setDtrControl(TDtrControl v)
@@ -373,10 +378,9 @@ void TCommCtrl::setDtrControl(TDtrControl v)
 void TCommCtrl::setRtsControl(TRtsControl v)
 {
     FRtsControl = v;
-    if (FOpenStatus) {
-        ReapplyIfOpen();
+    ApplyIfOpen([this] { return FPort->setFlowControl(FlowOf()); });
+    if (FOpenStatus)
         ApplyControlLines();
-    }
 }
 
 void TCommCtrl::setiReadIntervalTimeout(quint32 v)

@@ -6,13 +6,13 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QSerialPort>
 #include <QString>
 #include <QStringList>
 #include <functional>
 #include <memory>
 
 class ILineView;
-class QSerialPort;
 class QTimer;
 class TRichEditCtrl;
 
@@ -144,7 +144,8 @@ private:
     void FlushBlock();
     void PumpBlocks();
     void PortError(int AError);
-    void ReapplyIfOpen();
+    void ApplyIfOpen(const std::function<bool()>& AApply);
+    QSerialPort::FlowControl FlowOf() const;
     // Applies the line settings to the open port; false with the port's reason when one is refused.
     bool ApplyLineSettings(QString* AsWhy = nullptr);
     void ApplyControlLines();

@@ -1,0 +1,232 @@
+#pragma once
+// Pseudo-terminal pairs for the serial tests: socat joins two pseudo-terminals and links them as
+// <tmp>/a and <tmp>/b; the program under test opens one end, the test (or the simulator) the other.
+// socat is killed when the pair goes, also when a test fails half-way.
+#include "uMemoryLineView.h"
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <functional>
+#include <memory>
+
+// Processes events until `ACond` holds or the time is up; returns ACond().
+inline bool WaitFor(const std::function<bool()>& ACond, int AiTimeoutMs)
+{
+    QDeadlineTimer deadline(AiTimeoutMs);
+    while (!ACond()) {
+        if (deadline.hasExpired())
+            return ACond();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QTest::qSleep(1);
+    }
+    return true;
+}
+
+class TPtyPair {
+public:
+    TPtyPair() { Start(); }
+    ~TPtyPair() { Kill(); }
+    TPtyPair(const TPtyPair&) = delete;
+    TPtyPair& operator=(const TPtyPair&) = delete;
+
+    static QString SkipReason()
+    {
+        return QStandardPaths::findExecutable(QStringLiteral("socat")).isEmpty()
+                   ? QStringLiteral("socat is not installed (scripts/install-deps.sh installs it)")
+                   : QString();
+    }
+
+    bool IsOk() const { return FsError.isEmpty(); }
+    QString sError() const { return FsError; }
+    QString sA() const { return FDir.path() + QStringLiteral("/a"); }
+    QString sB() const { return FDir.path() + QStringLiteral("/b"); }
+    QString sDir() const { return FDir.path(); }
+
+    // Both pseudo-terminals vanish (socat killed hard, its links left dangling).
+    void Kill()
+    {
+        if (!FProc)
+            return;
+        FProc->kill();
+        FProc->waitForFinished(5000);
+        FProc.reset();
+    }
+    // A new pair under the same two names.
+    bool Restart()
+    {
+        Kill();
+        QFile::remove(sA());
+        QFile::remove(sB());
+        Start();
+        return IsOk();
+    }
+
+private:
+    void Start()
+    {
+        FsError.clear();
+        if (!FDir.isValid()) {
+            FsError = QStringLiteral("no temporary folder");
+            return;
+        }
+        FProc = std::make_unique<QProcess>();
+        FProc->setProcessChannelMode(QProcess::MergedChannels);
+        FProc->start(QStringLiteral("socat"), {QStringLiteral("-d"), QStringLiteral("-d"),
+                                               QStringLiteral("pty,raw,echo=0,link=%1").arg(sA()),
+                                               QStringLiteral("pty,raw,echo=0,link=%1").arg(sB())});
+        QByteArray out;
+        QDeadlineTimer deadline(10000);
+        while (!out.contains("starting data transfer loop") && !deadline.hasExpired()
+               && FProc->state() != QProcess::NotRunning) {
+            FProc->waitForReadyRead(100);
+            out += FProc->readAll();
+        }
+        if (!QFileInfo::exists(sA()) || !QFileInfo::exists(sB()))
+            FsError = QStringLiteral("socat did not make the pseudo-terminals: ") + QString::fromLocal8Bit(out);
+    }
+
+    QTemporaryDir FDir;
+    std::unique_ptr<QProcess> FProc;
+    QString FsError;
+};
+
+// The far end of a pair, held by the test: raw writes, and reads that keep the event loop running.
+class TPtyPeer {
+public:
+    TPtyPeer() = default;
+    ~TPtyPeer() { Close(); }
+    TPtyPeer(const TPtyPeer&) = delete;
+    TPtyPeer& operator=(const TPtyPeer&) = delete;
+
+    bool Open(const QString& AsPath)
+    {
+        Close();
+        FiFd = ::open(QFile::encodeName(AsPath).constData(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+        if (FiFd < 0)
+            return false;
+        termios t{};
+        if (::tcgetattr(FiFd, &t) == 0) {
+            ::cfmakeraw(&t);
+            ::tcsetattr(FiFd, TCSANOW, &t);
+        }
+        return true;
+    }
+    void Close()
+    {
+        if (FiFd >= 0)
+            ::close(FiFd);
+        FiFd = -1;
+    }
+    bool Write(const QByteArray& AData)
+    {
+        qsizetype done = 0;
+        QDeadlineTimer deadline(5000);
+        while (done < AData.size() && !deadline.hasExpired()) {
+            const ssize_t n = ::write(FiFd, AData.constData() + done, size_t(AData.size() - done));
+            if (n > 0)
+                done += n;
+            else
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
+        return done == AData.size();
+    }
+    // Everything that arrives until `AiQuietMs` pass without a byte (or `AiTimeoutMs` in all), events
+    // running meanwhile.
+    QByteArray ReadQuiet(int AiQuietMs, int AiTimeoutMs = 5000)
+    {
+        QByteArray got;
+        QDeadlineTimer all(AiTimeoutMs);
+        QDeadlineTimer quiet(AiQuietMs);
+        while (!all.hasExpired() && !quiet.hasExpired()) {
+            const QByteArray more = ReadNow();
+            if (!more.isEmpty()) {
+                got += more;
+                quiet.setRemainingTime(AiQuietMs);
+            }
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QTest::qSleep(1);
+        }
+        return got;
+    }
+    // Reads until `AiCount` bytes came or the time is up.
+    QByteArray ReadCount(qsizetype AiCount, int AiTimeoutMs = 5000)
+    {
+        QByteArray got;
+        WaitFor([&] {
+            got += ReadNow();
+            return got.size() >= AiCount;
+        }, AiTimeoutMs);
+        return got;
+    }
+    QByteArray ReadNow()
+    {
+        char buf[4096];
+        QByteArray got;
+        for (;;) {
+            const ssize_t n = ::read(FiFd, buf, sizeof buf);
+            if (n <= 0)
+                break;
+            got.append(buf, n);
+        }
+        return got;
+    }
+    int Fd() const { return FiFd; }
+
+private:
+    int FiFd = -1;
+};
+
+// The log entries of a memory view: the head line (kind, source, time, format) and the message.
+struct TSerialLogEntry {
+    QString sHead;
+    QString sMsg;
+    TLogColor Color;
+    bool bBold = false;
+};
+
+inline std::vector<TSerialLogEntry> SerialLogEntries(const TMemoryLineView& AView)
+{
+    std::vector<TSerialLogEntry> out;
+    const std::vector<TLoggedLine> lines = AView.Lines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].sText.startsWith(QLatin1Char('>')) && i + 1 < lines.size()) {
+            out.push_back({lines[i].sText, lines[i + 1].sText, lines[i + 1].Color, lines[i + 1].bBold});
+            ++i;
+        } else {
+            out.push_back({QString(), lines[i].sText, lines[i].Color, lines[i].bBold});
+        }
+    }
+    return out;
+}
+
+// Entries whose head contains `AsHeadPart` and whose message equals `AsMsg` (any message when null).
+inline int CountSerialEntries(const TMemoryLineView& AView, const QString& AsHeadPart, const QString& AsMsg = QString())
+{
+    int n = 0;
+    for (const TSerialLogEntry& e : SerialLogEntries(AView))
+        if (e.sHead.contains(AsHeadPart) && (AsMsg.isNull() || e.sMsg == AsMsg))
+            ++n;
+    return n;
+}
+
+inline std::string DumpLog(const TMemoryLineView& AView)
+{
+    return AView.Texts().join(QLatin1Char('\n')).toStdString();
+}
+
+#define SKIP_UNLESS_SOCAT()                                          \
+    if (const QString why = TPtyPair::SkipReason(); !why.isEmpty()) \
+    GTEST_SKIP() << why.toStdString()
