@@ -1,0 +1,345 @@
+#include "uCliContext.h"
+
+#include "uOrder.h"
+#include "uPublic.h"
+#include "uRichEditCtrl.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QTimer>
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QRegularExpression>
+#include <QSettings>
+
+namespace {
+std::vector<TCliCommand>& CommandList()
+{
+    static std::vector<TCliCommand> list;
+    return list;
+}
+std::vector<TCliTransportKind>& TransportList()
+{
+    static std::vector<TCliTransportKind> list;
+    return list;
+}
+}  // namespace
+
+void RegisterCliCommand(TCliCommand ACommand) { CommandList().push_back(std::move(ACommand)); }
+const std::vector<TCliCommand>& CliCommands() { return CommandList(); }
+void RegisterCliTransport(TCliTransportKind AKind) { TransportList().push_back(std::move(AKind)); }
+const std::vector<TCliTransportKind>& CliTransports() { return TransportList(); }
+
+void TCliLogView::AppendLine(const QString& AText)
+{
+    Lines << AText;
+    if (bEcho) {
+        QTextStream err(stderr);
+        err << AText << Qt::endl;
+    }
+}
+
+void AddCommonCliOptions(QCommandLineParser& AParser)
+{
+    AParser.addOptions({
+        {QStringLiteral("cfg"), QStringLiteral("Settings file (default: Cfg.ini beside the program, if there)."), QStringLiteral("FILE")},
+        {QStringLiteral("db"), QStringLiteral("Command database (default: data.db or Kivvet.db beside the program)."), QStringLiteral("FILE")},
+        {QStringLiteral("search-word"), QStringLiteral("Discovery keyword (Cfg.ini [Search] Word)."), QStringLiteral("WORD")},
+        {QStringLiteral("search-port"), QStringLiteral("Discovery and command port (Cfg.ini [Search] Port)."), QStringLiteral("PORT")},
+        {QStringLiteral("interval"), QStringLiteral("Send interval in ms (Cfg.ini [AT] ATUdpSendIntervalMs)."), QStringLiteral("MS")},
+        {QStringLiteral("resend"), QStringLiteral("Resends of an unanswered order (Cfg.ini [AT] ATMaxReSendNum)."), QStringLiteral("N")},
+        {QStringLiteral("wait"), QStringLiteral("How long discovery waits for answers, in ms (1000)."), QStringLiteral("MS")},
+        {QStringLiteral("json"), QStringLiteral("One JSON object per line instead of a table.")},
+        {QStringLiteral("log"), QStringLiteral("Print every frame sent and received on stderr.")},
+    });
+    for (const TCliTransportKind& kind : CliTransports())
+        if (kind.AddOptions)
+            kind.AddOptions(AParser);
+}
+
+TCliContext::TCliContext(QCommandLineParser& AParser, QTextStream& AOut, QTextStream& AErr)
+    : FParser(AParser), FOut(AOut), FErr(AErr)
+{
+    FLog.bEcho = FParser.isSet(QStringLiteral("log"));
+    FsSearchWord = gsDefSearchWord;
+    FiSearchPort = gwDefSearchPort;
+    FiIntervalMs = giDefUdpSendIntervalMs;
+}
+
+TCliContext::~TCliContext() = default;
+
+int TCliContext::Fail(const QString& AsMessage, int AiExit)
+{
+    FOut.flush();
+    FErr << "zykcfg-cli: " << AsMessage << Qt::endl;
+    return AiExit;
+}
+
+bool TCliContext::bJson() const { return FParser.isSet(QStringLiteral("json")); }
+
+bool TCliContext::LoadSettings(QString& AsError)
+{
+    const QString appDir = QCoreApplication::applicationDirPath();
+    QString cfg = FParser.value(QStringLiteral("cfg"));
+    if (cfg.isEmpty() && QFileInfo::exists(QDir(appDir).filePath(QStringLiteral("Cfg.ini"))))
+        cfg = QDir(appDir).filePath(QStringLiteral("Cfg.ini"));
+    if (!cfg.isEmpty()) {
+        if (!QFileInfo(cfg).isFile()) {
+            AsError = QStringLiteral("settings file %1 not found").arg(cfg);
+            return false;
+        }
+        QSettings ini(cfg, QSettings::IniFormat);
+        bool ok = false;
+        FsSearchWord = ini.value(QStringLiteral("Search/Word"), FsSearchWord).toString();
+        if (const int v = ini.value(QStringLiteral("Search/Port")).toInt(&ok); ok && v > 0 && v < 65536)
+            FiSearchPort = quint16(v);
+        if (const int v = ini.value(QStringLiteral("AT/ATUdpSendIntervalMs")).toInt(&ok); ok && v > 0)
+            FiIntervalMs = v;
+        if (const int v = ini.value(QStringLiteral("AT/ATMaxReSendNum")).toInt(&ok); ok && v >= 0)
+            FiReSendNum = v;
+        if (const int v = ini.value(QStringLiteral("AT/WaitModuleRespond")).toInt(&ok); ok)
+            gbWaitModuleRespond = v != 0;
+    }
+    auto number = [this, &AsError](const char* name, int min, int max, int& target) {
+        const QString opt = QString::fromLatin1(name);
+        if (!FParser.isSet(opt))
+            return true;
+        bool ok = false;
+        const int v = FParser.value(opt).toInt(&ok);
+        if (!ok || v < min || v > max) {
+            AsError = QStringLiteral("--%1 needs a number from %2 to %3").arg(opt).arg(min).arg(max);
+            return false;
+        }
+        target = v;
+        return true;
+    };
+    int port = FiSearchPort;
+    if (!number("search-port", 1, 65535, port) || !number("interval", 1, 3600000, FiIntervalMs)
+        || !number("resend", 0, 100, FiReSendNum) || !number("wait", 0, 3600000, FiWaitMs))
+        return false;
+    FiSearchPort = quint16(port);
+    if (FParser.isSet(QStringLiteral("search-word")))
+        FsSearchWord = FParser.value(QStringLiteral("search-word"));
+    FsDbFile = FParser.value(QStringLiteral("db"));
+    if (FsDbFile.isEmpty()) {
+        const QString dataDb = QDir(appDir).filePath(gsDbFileName);
+        const QString kivvetDb = QDir(appDir).filePath(QStringLiteral("Kivvet.db"));
+        FsDbFile = QFileInfo::exists(dataDb) || !QFileInfo::exists(kivvetDb) ? dataDb : kivvetDb;
+    }
+    return true;
+}
+
+bool TCliContext::OpenDb(TDmDatabase& ADb, QString& AsError)
+{
+    if (!QFileInfo(FsDbFile).isFile()) {
+        AsError = QStringLiteral("command database %1 not found (give one with --db)").arg(FsDbFile);
+        return false;
+    }
+    // Never written by this program: the schema of a foreign file is left as it is.
+    if (!ADb.Db().Open(FsDbFile, TSqliteDb::omReadOnly)) {
+        AsError = QStringLiteral("command database %1: %2").arg(FsDbFile, ADb.sLastError());
+        return false;
+    }
+    ADb.Db().Query(QStringLiteral("SELECT count(*) FROM cmd"));
+    if (!ADb.sLastError().isEmpty()) {
+        AsError = QStringLiteral("%1 is no command database: %2").arg(FsDbFile, ADb.sLastError());
+        return false;
+    }
+    return true;
+}
+
+TCliTransport* TCliContext::Transport()
+{
+    if (FTransport)
+        return FTransport.get();
+    const TCliTransportKind* chosen = nullptr;
+    for (const TCliTransportKind& kind : CliTransports())
+        if (kind.Selected && kind.Selected(FParser))
+            chosen = &kind;
+    if (!chosen)
+        for (const TCliTransportKind& kind : CliTransports())
+            if (kind.sName == QLatin1String("network"))
+                chosen = &kind;
+    if (!chosen) {
+        Fail(QStringLiteral("no transport available"), ciExitSetup);
+        return nullptr;
+    }
+    FTransport = chosen->Make(*this);
+    QString problem;
+    if (!FTransport || !FTransport->Open(problem)) {
+        if (!FLog.bEcho)
+            DumpLog();
+        Fail(problem, ciExitSetup);
+        FTransport.reset();
+        return nullptr;
+    }
+    return FTransport.get();
+}
+
+void TCliContext::DumpLog()
+{
+    for (const QString& line : FLog.Lines)
+        FErr << line << '\n';
+    FErr.flush();
+}
+
+std::vector<TCliResult> TCliContext::RunOrders(TDevice* ADev, const QList<TOrder*>& AOrders)
+{
+    std::vector<TCliResult> results;
+    ISend& send = FTransport->Send();
+    for (TOrder* o : AOrders) {
+        TCliResult r;
+        r.Order = o;
+        if (TQueryOrder* q = o->AsQueryOrder())
+            r.sCmd = q->sCmdWord();
+        else if (TSaveOrder* s = o->AsSaveOrder()) {
+            r.sCmd = s->sCmdWord();
+            r.sValues = s->sToSendText().section(QLatin1Char('='), 1);
+            r.sValues.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        }
+        results.push_back(r);
+        o->setOrderStatus(osUnExecuted);
+        ADev->Queue().enqueue(o);
+    }
+    auto report = [&results](TOrder* o) {
+        for (TCliResult& r : results)
+            if (r.Order == o) {
+                r.bReported = true;
+                r.Status = o->OrderStatus();
+            }
+    };
+    send.RegisterOnRcvQuery([report](TDevice*, TQueryOrder* o) { report(o); });
+    send.RegisterOnRcvSave([report](TDevice*, TSaveOrder* o) { report(o); });
+    // The time-out of the last resend plus the tick that reports it, with room to spare.
+    const int limitMs = (iReSendNum() + 4) * iIntervalMs() * (int(AOrders.size()) + 1);
+    TCliContext::WaitFor([ADev] { return ADev->Queue().isEmpty(); }, limitMs);
+    send.RegisterOnRcvQuery(nullptr);
+    send.RegisterOnRcvSave(nullptr);
+    for (TCliResult& r : results)
+        if (!r.bReported)
+            r.Status = r.Order->OrderStatus();
+    return results;
+}
+
+void TCliContext::PrintJson(const QJsonObject& AObj)
+{
+    FOut << QJsonDocument(AObj).toJson(QJsonDocument::Compact) << '\n';
+    FOut.flush();
+}
+
+QString TCliContext::DevText(const TDevice* ADev)
+{
+    return QStringLiteral("%1 (%2)").arg(ADev->DsMac(), ADev->DsIp());
+}
+
+QString TCliContext::NormalizedMac(const QString& AsText)
+{
+    QString mac = AsText.toUpper();
+    mac.remove(QLatin1Char(':')).remove(QLatin1Char('-')).remove(QLatin1Char('.'));
+    static const QRegularExpression hex12(QStringLiteral("^[0-9A-F]{12}$"));
+    return hex12.match(mac).hasMatch() ? mac : QString();
+}
+
+QString TCliContext::AnswerValue(const QString& AsCmd, const QString& AsAnswer)
+{
+    QString text = AsAnswer;
+    text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    const QString head = QStringLiteral("+%1:").arg(AsCmd);
+    if (text.startsWith(head, Qt::CaseInsensitive))
+        return text.mid(head.size());
+    return text;
+}
+
+bool TCliContext::WaitFor(const std::function<bool()>& APred, int AiMs)
+{
+    QDeadlineTimer deadline(AiMs);
+    QTimer wake;  // the loop below sleeps until an event; this one comes every 10 ms
+    wake.start(10);
+    while (!APred()) {
+        if (deadline.hasExpired())
+            return APred();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
+QString TCliContext::StatusText(TOrderStatus AStatus)
+{
+    switch (AStatus) {
+    case osSuccess: return QStringLiteral("ok");
+    case osFailure: return QStringLiteral("failed");
+    case osRequestTimedOut: return QStringLiteral("timed out");
+    case osWaitResult: return QStringLiteral("no answer");
+    case osUnExecuted: break;
+    }
+    return QStringLiteral("not sent");
+}
+
+int TCliContext::ReportResults(TDevice* ADev, const std::vector<TCliResult>& AResults, bool AbShowValues)
+{
+    int width = 4;
+    for (const TCliResult& r : AResults)
+        width = qMax(width, int(r.sCmd.size()));
+    QStringList problems;
+    QString firstFailed;
+    for (const TCliResult& r : AResults) {
+        const QString answer = r.Order->sNewRcv();
+        const QString value = AnswerValue(r.sCmd, answer);
+        if (bJson()) {
+            QJsonObject o{{QStringLiteral("mac"), ADev->DsMac()},
+                          {QStringLiteral("ip"), ADev->DsIp()},
+                          {QStringLiteral("cmd"), r.sCmd},
+                          {QStringLiteral("status"), StatusText(r.Status)}};
+            if (r.Order->AsSaveOrder())
+                o.insert(QStringLiteral("values"), r.sValues);
+            if (r.Status == osSuccess && AbShowValues) {
+                o.insert(QStringLiteral("value"), value);
+                if (TQueryOrder* q = r.Order->AsQueryOrder()) {
+                    QJsonObject params;
+                    for (int i = 0; i < q->Params().Count(); ++i)
+                        params.insert(q->Params().GetItem(i)->sParamName(), q->Params().GetItem(i)->sParamQueried());
+                    if (!params.isEmpty())
+                        o.insert(QStringLiteral("params"), params);
+                }
+            }
+            if (r.Status == osFailure)
+                o.insert(QStringLiteral("answer"), value);
+            PrintJson(o);
+        } else {
+            QString shown = StatusText(r.Status);
+            if (r.Status == osSuccess && AbShowValues)
+                shown = value;
+            else if (r.Order->AsSaveOrder() && r.Status == osSuccess)
+                shown = QStringLiteral("OK");
+            FOut << r.sCmd.leftJustified(width) << "  " << shown;
+            if (r.Order->AsSaveOrder())
+                FOut << "  (" << r.sValues << ')';
+            FOut << '\n';
+        }
+        switch (r.Status) {
+        case osSuccess:
+            break;
+        case osFailure:
+            problems << QStringLiteral("%1: module %2 answered %3").arg(r.sCmd, DevText(ADev), value.isEmpty() ? QStringLiteral("nothing it could mean") : value);
+            break;
+        case osRequestTimedOut:
+        case osWaitResult:
+            problems << QStringLiteral("%1: no answer from module %2 (sent %3 times)").arg(r.sCmd, DevText(ADev)).arg(r.Order->iSendedNum() + 1);
+            break;
+        case osUnExecuted:
+            problems << QStringLiteral("%1: not sent, the module's remaining orders were dropped after %2").arg(r.sCmd, firstFailed);
+            break;
+        }
+        if (r.Status != osSuccess && r.Status != osUnExecuted && firstFailed.isEmpty())
+            firstFailed = r.sCmd;
+    }
+    FOut.flush();
+    if (problems.isEmpty())
+        return ciExitOk;
+    if (!FLog.bEcho && Parser().isSet(QStringLiteral("log")))
+        DumpLog();
+    for (const QString& p : problems)
+        Fail(p, ciExitFailed);
+    return ciExitFailed;
+}

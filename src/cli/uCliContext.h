@@ -1,0 +1,102 @@
+#pragma once
+// What every subcommand gets: the parsed command line, the settings (Cfg.ini and options), the command
+// database, the transport, the log, output helpers and the queue runner.
+#include "uCliCommand.h"
+#include "uDmDatabase.h"
+#include "uLineView.h"
+
+#include <QJsonObject>
+#include <QTextStream>
+#include <memory>
+
+class TRichEditCtrl;
+
+// The transport's log: kept, and printed on stderr as it comes with --log.
+class TCliLogView : public ILineView {
+public:
+    bool bEcho = false;
+    QStringList Lines;
+    qint64 LineCount() const override { return Lines.size(); }
+    void Clear() override { Lines.clear(); }
+    void BeginUpdate() override {}
+    void EndUpdate() override {}
+    void SetAttributes(TLogColor, int, bool) override {}
+    void AppendLine(const QString& AText) override;
+    void RequestScrollToEnd() override {}
+};
+
+// What became of one order run through a device's queue.
+struct TCliResult {
+    TOrder* Order = nullptr;
+    QString sCmd;
+    QString sValues;         // what a set order writes
+    TOrderStatus Status = osUnExecuted;
+    bool bReported = false;  // an answer or a time-out was reported for it
+};
+
+class TCliContext {
+public:
+    TCliContext(QCommandLineParser& AParser, QTextStream& AOut, QTextStream& AErr);
+    ~TCliContext();
+
+    QCommandLineParser& Parser() { return FParser; }
+    QStringList Args() const { return FParser.positionalArguments().mid(1); }
+    QTextStream& Out() { return FOut; }
+    // Prints "zykcfg-cli: <message>" on stderr and returns `AiExit`.
+    int Fail(const QString& AsMessage, int AiExit);
+
+    bool bJson() const;
+    int iWaitMs() const { return FiWaitMs; }
+    QString sSearchWord() const { return FsSearchWord; }
+    quint16 iSearchPort() const { return FiSearchPort; }
+    int iIntervalMs() const { return FiIntervalMs; }
+    int iReSendNum() const { return FiReSendNum; }
+    QString sDbFile() const { return FsDbFile; }
+
+    // Reads Cfg.ini and applies the options; false with a message on a bad value.
+    bool LoadSettings(QString& AsError);
+    // The command database; false with a message when it is missing or unreadable.
+    bool OpenDb(TDmDatabase& ADb, QString& AsError);
+    // The transport chosen by the options, opened, with its log on TCliLogView; nullptr after Fail().
+    TCliTransport* Transport();
+    TCliLogView& Log() { return FLog; }
+    // Prints the log's lines on stderr (after a failure, when --log did not already show them).
+    void DumpLog();
+
+    // Runs `AOrders` through the device's queue (in order) until the queue is empty; results in order.
+    std::vector<TCliResult> RunOrders(TDevice* ADev, const QList<TOrder*>& AOrders);
+
+    // Prints the results of RunOrders (table or JSON lines) and returns the exit status; every order
+    // that did not succeed gets a message on stderr saying which and why.
+    int ReportResults(TDevice* ADev, const std::vector<TCliResult>& AResults, bool AbShowValues);
+    static QString StatusText(TOrderStatus AStatus);
+
+    // Output: a JSON object as one line, or text.
+    void PrintJson(const QJsonObject& AObj);
+
+    // Runs the event loop until `APred` holds or `AiMs` passed; returns `APred()`.
+    static bool WaitFor(const std::function<bool()>& APred, int AiMs);
+
+    // Common shape of the target's description for messages.
+    static QString DevText(const TDevice* ADev);
+    // A MAC with or without separators, upper case; empty when the text is no MAC.
+    static QString NormalizedMac(const QString& AsText);
+    // The value part of an answer: the text after "+CMD:" without CR and LF.
+    static QString AnswerValue(const QString& AsCmd, const QString& AsAnswer);
+
+private:
+    QCommandLineParser& FParser;
+    QTextStream& FOut;
+    QTextStream& FErr;
+    TCliLogView FLog;
+    std::unique_ptr<TCliTransport> FTransport;
+    int FiWaitMs = 1000;
+    QString FsSearchWord;
+    quint16 FiSearchPort = 48899;
+    int FiIntervalMs = 1000;
+    int FiReSendNum = 3;
+    QString FsDbFile;
+};
+
+// Adds the options every subcommand understands.
+void AddCommonCliOptions(QCommandLineParser& AParser);

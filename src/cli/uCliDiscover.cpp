@@ -1,0 +1,49 @@
+// zykcfg-cli discover: lists the modules that answer a search.
+#include "uCliContext.h"
+
+#include <QJsonObject>
+
+namespace {
+
+int RunDiscover(TCliContext& ACtx)
+{
+    if (!ACtx.Args().isEmpty())
+        return ACtx.Fail(QStringLiteral("discover takes no arguments"), ciExitUsage);
+    TCliTransport* t = ACtx.Transport();
+    if (!t)
+        return ciExitSetup;
+    QString problem;
+    const QList<TDevice*> devs = t->Discover(ACtx.iWaitMs(), problem);
+    if (!problem.isEmpty())
+        return ACtx.Fail(problem, ciExitSetup);
+    if (ACtx.bJson()) {
+        for (const TDevice* d : devs)
+            ACtx.PrintJson({{QStringLiteral("ip"), d->DsIp()},
+                            {QStringLiteral("mac"), d->DsMac()},
+                            {QStringLiteral("name"), d->DsName()},
+                            {QStringLiteral("version"), d->DsVer()},
+                            {QStringLiteral("local"), d->BindIP()}});
+    } else if (!devs.isEmpty()) {
+        int wIp = 2, wName = 4;
+        for (const TDevice* d : devs) {
+            wIp = qMax(wIp, int(d->DsIp().size()));
+            wName = qMax(wName, int(d->DsName().size()));
+        }
+        QTextStream& out = ACtx.Out();
+        out << QStringLiteral("IP").leftJustified(wIp) << "  " << QStringLiteral("MAC").leftJustified(12) << "  "
+            << QStringLiteral("NAME").leftJustified(wName) << "  VERSION\n";
+        for (const TDevice* d : devs)
+            out << d->DsIp().leftJustified(wIp) << "  " << d->DsMac().leftJustified(12) << "  " << d->DsName().leftJustified(wName) << "  "
+                << d->DsVer() << '\n';
+        out.flush();
+    }
+    if (devs.isEmpty())
+        return ACtx.Fail(QStringLiteral("no module answered the search (keyword %1, port %2)").arg(ACtx.sSearchWord()).arg(ACtx.iSearchPort()),
+                         ciExitFailed);
+    return ciExitOk;
+}
+
+}  // namespace
+
+ZYK_CLI_COMMAND(Discover, {QStringLiteral("discover"), QString(), QStringLiteral("List the modules that answer a search (IP, MAC, name, version)."),
+                           nullptr, RunDiscover});

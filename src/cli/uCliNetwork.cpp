@@ -1,0 +1,85 @@
+// The network transport of zykcfg-cli: TUdpTrx, modules found by discovery.
+#include "uCliContext.h"
+#include "uProFun.h"
+#include "uPublic.h"
+#include "uUdpTrx.h"
+
+#include <QHostAddress>
+
+namespace {
+
+class TCliNetwork : public TCliTransport {
+public:
+    explicit TCliNetwork(TCliContext& ACtx) : FCtx(ACtx)
+    {
+        FTrx.CreatLogCtrl(&ACtx.Log());
+        FTrx.SetQueueParams(quint32(ACtx.iIntervalMs()), ACtx.iReSendNum());
+        FTrx.SetTrxParam(TrUdpTrxParam{ACtx.sSearchWord(), ACtx.iSearchPort(), ACtx.iSearchPort()});
+    }
+    ISend& Send() override { return FTrx; }
+
+    bool Open(QString& AsError) override
+    {
+        if (FTrx.SetIsActive(true))
+            return true;
+        QStringList ips;
+        AsError = GetLocalIpList(ips) == 0
+                      ? QStringLiteral("this computer has no IPv4 address to search on")
+                      : QStringLiteral("the search port %1 could not be bound on every local address").arg(FCtx.iSearchPort());
+        return false;
+    }
+
+    QList<TDevice*> Discover(int AiWaitMs, QString&) override
+    {
+        FTrx.Search();
+        TCliContext::WaitFor([] { return false; }, AiWaitMs);
+        return Devices();
+    }
+
+    TDevice* FindTarget(const QString& AsTarget, int AiWaitMs, QString& AsError) override
+    {
+        const QString mac = TCliContext::NormalizedMac(AsTarget);
+        const bool isIp = QHostAddress(AsTarget).protocol() == QAbstractSocket::IPv4Protocol;
+        if (mac.isEmpty() && !isIp) {
+            AsError = QStringLiteral("%1 is neither a MAC nor an IPv4 address").arg(AsTarget);
+            return nullptr;
+        }
+        auto match = [&]() -> TDevice* {
+            for (TDevice* d : Devices())
+                if ((!mac.isEmpty() && TCliContext::NormalizedMac(d->DsMac()) == mac) || (isIp && d->DsIp() == AsTarget))
+                    return d;
+            return nullptr;
+        };
+        // A second search covers a lost broadcast or answer.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            FTrx.Search();
+            TDevice* found = nullptr;
+            TCliContext::WaitFor([&] { return (found = match()) != nullptr; }, AiWaitMs);
+            if (found) {
+                FTrx.SetCurrentDev(found);
+                return found;
+            }
+        }
+        AsError = QStringLiteral("no module %1 answered the search (keyword %2, port %3)")
+                      .arg(AsTarget, FCtx.sSearchWord())
+                      .arg(FCtx.iSearchPort());
+        return nullptr;
+    }
+
+private:
+    QList<TDevice*> Devices()
+    {
+        QList<TDevice*> list;
+        for (int i = 0; i < FTrx.GetDevices()->Count(); ++i)
+            list << FTrx.GetDevices()->GetItem(i);
+        return list;
+    }
+
+    TCliContext& FCtx;
+    TUdpTrx FTrx;
+};
+
+}  // namespace
+
+ZYK_CLI_TRANSPORT(Network, {QStringLiteral("network"), nullptr, nullptr,
+                            [](TCliContext& ACtx) { return std::unique_ptr<TCliTransport>(new TCliNetwork(ACtx)); }});

@@ -1,0 +1,166 @@
+// zykcfg-cli as a user runs it: inside the PC namespace of a two-network lab, against simulated modules.
+#include "uNetTestKit.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace {
+
+QString Mod(int lan, int no) { return TTwoLanLab::ModuleIp(lan, no); }
+
+struct TRun {
+    int iExit = -1;
+    QString sOut;
+};
+
+class CliNet : public NetLabTest {
+protected:
+    TRun Cli(const QStringList& AArgs)
+    {
+        TRun r;
+        r.iExit = lab->Run(lab->sPc, QStringList{QStringLiteral(ZYK_CLI)} + AArgs, &r.sOut, 120000);
+        return r;
+    }
+    static QStringList Db() { return {QStringLiteral("--db"), QStringLiteral(ZYK_DATA_DB)}; }
+    static QList<QJsonObject> JsonLines(const QString& AsOut)
+    {
+        QList<QJsonObject> list;
+        for (const QString& line : AsOut.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1Char('{')))
+                list << QJsonDocument::fromJson(line.toUtf8()).object();
+        return list;
+    }
+};
+
+#define EXPECT_RUN(run, code) EXPECT_EQ((run).iExit, code) << (run).sOut.toStdString()
+
+TEST_F(CliNet, DiscoverListsModulesOfBothNetworksAsTableOrJson)
+{
+    ASSERT_TRUE(StartSim(1, 2, {QStringLiteral("--name"), QStringLiteral("LAN1-%n"), QStringLiteral("--modules"), Mod(1, 0) + QStringLiteral("+2")}));
+    ASSERT_TRUE(StartSim(2, 1, {QStringLiteral("--quote-name"), QStringLiteral("--name"), QStringLiteral("SECOND NET"), QStringLiteral("--module"), Mod(2, 0)}));
+    const TRun table = Cli({QStringLiteral("discover"), QStringLiteral("--wait"), QStringLiteral("700")});
+    EXPECT_RUN(table, 0);
+    EXPECT_TRUE(table.sOut.contains(QRegularExpression(QStringLiteral("IP\\s+MAC\\s+NAME\\s+VERSION"))));
+    EXPECT_TRUE(table.sOut.contains(QRegularExpression(QStringLiteral("10\\.1\\.0\\.10\\s+02A00A01000A\\s+LAN1-1\\s+V1\\.0\\.3"))));
+    EXPECT_TRUE(table.sOut.contains(QRegularExpression(QStringLiteral("10\\.2\\.0\\.10\\s+02A00A02000A\\s+SECOND NET\\s+V1\\.0\\.3"))));
+
+    const TRun json = Cli({QStringLiteral("discover"), QStringLiteral("--json"), QStringLiteral("--wait"), QStringLiteral("700")});
+    EXPECT_RUN(json, 0);
+    const QList<QJsonObject> rows = JsonLines(json.sOut);
+    ASSERT_EQ(rows.size(), 3);
+    QSet<QString> ips;
+    for (const QJsonObject& o : rows) {
+        ips << o.value(QStringLiteral("ip")).toString();
+        EXPECT_EQ(o.value(QStringLiteral("version")).toString(), QStringLiteral("V1.0.3"));
+        EXPECT_EQ(o.value(QStringLiteral("local")).toString(), o.value(QStringLiteral("ip")).toString().startsWith(QStringLiteral("10.1.")) ? TTwoLanLab::csPcIp1 : TTwoLanLab::csPcIp2);
+    }
+    EXPECT_EQ(ips, (QSet<QString>{Mod(1, 0), Mod(1, 1), Mod(2, 0)}));
+}
+
+TEST_F(CliNet, DiscoverWithoutModulesFails)
+{
+    const TRun r = Cli({QStringLiteral("discover"), QStringLiteral("--wait"), QStringLiteral("300")});
+    EXPECT_RUN(r, 1);
+    EXPECT_TRUE(r.sOut.contains(QStringLiteral("no module answered the search (keyword ZYK-SEARCH, port 48899)"))) << r.sOut.toStdString();
+}
+
+TEST_F(CliNet, ReadsTheCommandSetWritesAndReadsBack)
+{
+    ASSERT_TRUE(StartSim(1, 1, {QStringLiteral("--module"), Mod(1, 0)}));
+    const QStringList fast{QStringLiteral("--interval"), QStringLiteral("300")};
+    const TRun all = Cli(QStringList{QStringLiteral("read"), QStringLiteral("02:A0:0A:01:00:0a")} + Db() + fast);
+    EXPECT_RUN(all, 0);
+    EXPECT_TRUE(all.sOut.contains(QRegularExpression(QStringLiteral("(^|\\n)VER\\s+V1\\.0\\.3\\n"))));
+    EXPECT_TRUE(all.sOut.contains(QRegularExpression(QStringLiteral("(^|\\n)WANN\\s+STATIC,192\\.168\\.0\\.7,255\\.255\\.255\\.0,192\\.168\\.0\\.1\\n"))));
+
+    const TRun write = Cli(QStringList{QStringLiteral("write"), Mod(1, 0), QStringLiteral("WANN=DHCP,10.9.9.9,255.255.0.0,10.9.0.1"),
+                                       QStringLiteral("DNS=1.1.1.1")} + Db() + fast);
+    EXPECT_RUN(write, 0);
+    EXPECT_TRUE(write.sOut.contains(QRegularExpression(QStringLiteral("WANN\\s+OK\\s+\\(DHCP,10\\.9\\.9\\.9,255\\.255\\.0\\.0,10\\.9\\.0\\.1\\)"))));
+    EXPECT_TRUE(write.sOut.contains(QRegularExpression(QStringLiteral("DNS\\s+OK"))));
+
+    const TRun back = Cli(QStringList{QStringLiteral("read"), Mod(1, 0), QStringLiteral("WANN"), QStringLiteral("dns"), QStringLiteral("--json")} + Db() + fast);
+    EXPECT_RUN(back, 0);
+    const QList<QJsonObject> rows = JsonLines(back.sOut);
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].value(QStringLiteral("cmd")).toString(), QStringLiteral("WANN"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("value")).toString(), QStringLiteral("DHCP,10.9.9.9,255.255.0.0,10.9.0.1"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("params")).toObject().value(QStringLiteral("wan_ip")).toString(), QStringLiteral("10.9.9.9"));
+    EXPECT_EQ(rows[1].value(QStringLiteral("cmd")).toString(), QStringLiteral("DNS"));
+    EXPECT_EQ(rows[1].value(QStringLiteral("value")).toString(), QStringLiteral("1.1.1.1"));
+}
+
+TEST_F(CliNet, FailuresAndSilenceGiveNonZeroExitAndSayWhich)
+{
+    ASSERT_TRUE(StartSim(1, 1, {QStringLiteral("--fail"), QStringLiteral("WANN"), QStringLiteral("--silent"), QStringLiteral("DNS"), QStringLiteral("--module"), Mod(1, 0)}));
+    const QStringList fast{QStringLiteral("--interval"), QStringLiteral("150"), QStringLiteral("--resend"), QStringLiteral("1")};
+    const TRun failed = Cli(QStringList{QStringLiteral("read"), Mod(1, 0), QStringLiteral("VER"), QStringLiteral("WANN"), QStringLiteral("UART")} + Db() + fast);
+    EXPECT_RUN(failed, 1);
+    EXPECT_TRUE(failed.sOut.contains(QStringLiteral("WANN: module 02A00A01000A (10.1.0.10) answered ERR"))) << failed.sOut.toStdString();
+    EXPECT_TRUE(failed.sOut.contains(QStringLiteral("UART: not sent, the module's remaining orders were dropped after WANN")));
+
+    const TRun silent = Cli(QStringList{QStringLiteral("write"), Mod(1, 0), QStringLiteral("DNS=8.8.8.8"), QStringLiteral("UART=9600,8,1,NONE")} + fast);
+    EXPECT_RUN(silent, 1);
+    EXPECT_TRUE(silent.sOut.contains(QStringLiteral("DNS: no answer from module 02A00A01000A (10.1.0.10) (sent 2 times)"))) << silent.sOut.toStdString();
+    EXPECT_TRUE(silent.sOut.contains(QStringLiteral("UART: not sent")));
+
+    const TRun absent = Cli({QStringLiteral("read"), Mod(1, 5), QStringLiteral("VER"), QStringLiteral("--wait"), QStringLiteral("300")});
+    EXPECT_RUN(absent, 1);
+    EXPECT_TRUE(absent.sOut.contains(QStringLiteral("no module 10.1.0.15 answered the search"))) << absent.sOut.toStdString();
+}
+
+TEST_F(CliNet, SendPrintsWhatComesBack)
+{
+    ASSERT_TRUE(StartSim(1, 1, {QStringLiteral("--echo-split"), QStringLiteral("--silent"), QStringLiteral("Z"), QStringLiteral("--module"), Mod(1, 0)}));
+    const TRun r = Cli({QStringLiteral("send"), Mod(1, 0), QStringLiteral("AT+VER")});
+    EXPECT_RUN(r, 0);
+    EXPECT_TRUE(r.sOut.contains(QStringLiteral("AT+VER\r\n")));
+    EXPECT_TRUE(r.sOut.contains(QStringLiteral("+VER:V1.0.3\r\n")));
+    const TRun none = Cli({QStringLiteral("send"), Mod(1, 0), QStringLiteral("AT+Z"), QStringLiteral("--answer-wait"), QStringLiteral("300")});
+    EXPECT_RUN(none, 1);
+    EXPECT_TRUE(none.sOut.contains(QStringLiteral("no answer from module 02A00A01000A (10.1.0.10) within 300 ms")));
+}
+
+TEST_F(CliNet, SearchPortHeldByAnotherProgramIsNamed)
+{
+    QProcess* holder = lab->Spawn(lab->sPc, QStringLiteral("socat"), {QStringLiteral("-u"), QStringLiteral("UDP4-RECV:48899"), QStringLiteral("-")});
+    ASSERT_NE(holder, nullptr);
+    QThread::msleep(300);
+    const TRun r = Cli({QStringLiteral("discover")});
+    EXPECT_RUN(r, 3);
+    EXPECT_TRUE(r.sOut.contains(QStringLiteral("Port is occupied")));
+    EXPECT_TRUE(r.sOut.contains(QStringLiteral("Process ID: %1").arg(holder->processId()))) << r.sOut.toStdString();
+    EXPECT_TRUE(r.sOut.contains(QStringLiteral("socat")));
+    EXPECT_TRUE(r.sOut.contains(QStringLiteral("the search port 48899 could not be bound")));
+}
+
+// Command-line mistakes need no network.
+TEST(Cli, BadCommandLinesExitTwoAndMissingDatabaseThree)
+{
+    const struct {
+        QStringList args;
+        int exit;
+        const char* message;
+    } rows[] = {
+        {{}, 2, "Usage: zykcfg-cli COMMAND"},
+        {{QStringLiteral("frobnicate")}, 2, "unknown command frobnicate"},
+        {{QStringLiteral("write"), QStringLiteral("10.1.0.10")}, 2, "write needs a TARGET and at least one CMD=VALUES"},
+        {{QStringLiteral("write"), QStringLiteral("10.1.0.10"), QStringLiteral("=5")}, 2, "=5 is not CMD=VALUES"},
+        {{QStringLiteral("read")}, 2, "read needs a TARGET"},
+        {{QStringLiteral("read"), QStringLiteral("10.1.0.10"), QStringLiteral("--interval"), QStringLiteral("x")}, 2, "--interval needs a number"},
+        {{QStringLiteral("read"), QStringLiteral("10.1.0.10"), QStringLiteral("--db"), QStringLiteral("/nonexistent/data.db")}, 3,
+         "command database /nonexistent/data.db not found (give one with --db); name the commands to read"},
+        {{QStringLiteral("discover"), QStringLiteral("--cfg"), QStringLiteral("/nonexistent/Cfg.ini")}, 2, "settings file /nonexistent/Cfg.ini not found"},
+    };
+    for (const auto& row : rows) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(ZYK_CLI), row.args);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString out = QString::fromLocal8Bit(p.readAll());
+        EXPECT_EQ(p.exitCode(), row.exit) << row.args.join(QLatin1Char(' ')).toStdString() << "\n" << out.toStdString();
+        EXPECT_TRUE(out.contains(QString::fromUtf8(row.message))) << out.toStdString();
+    }
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// The simulator's answers, table by table: discovery formats, queries, sets, errors, silence, echo.
+#include "uSimModule.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TSimCommandSet Commands()
+{
+    TSimCommandSet c;
+    c.Words = {QStringLiteral("WANN"), QStringLiteral("DNS")};
+    c.Defaults = {{QStringLiteral("WANN"), QStringLiteral("STATIC,192.168.0.7")}, {QStringLiteral("DNS"), QStringLiteral("8.8.8.8")}};
+    return c;
+}
+
+TSimModuleCfg Cfg()
+{
+    TSimModuleCfg c;
+    c.sIp = QStringLiteral("10.1.0.10");
+    c.sName = QStringLiteral("MY NAME");
+    return c;
+}
+
+TEST(SimModule, DiscoveryAnswerFormats)
+{
+    const struct {
+        bool nameFirst, quote, crlf;
+        const char* answer;
+    } rows[] = {
+        {false, false, false, "10.1.0.10,02A00A01000A,MY NAME,V1.0.3"},
+        {true, false, false, "10.1.0.10,MY NAME,02A00A01000A,V1.0.3"},
+        {false, true, true, "10.1.0.10,02A00A01000A,\"MY NAME\",V1.0.3\r\n"},
+    };
+    for (const auto& r : rows) {
+        TSimModuleCfg cfg = Cfg();
+        cfg.bNameFirst = r.nameFirst;
+        cfg.bQuoteName = r.quote;
+        cfg.bSearchCrLf = r.crlf;
+        TSimModule m(cfg, Commands());
+        EXPECT_EQ(m.AnswerSearch("ZYK-SEARCH", QStringLiteral("ZYK-SEARCH")), QByteArray(r.answer));
+        EXPECT_TRUE(m.AnswerSearch("OTHER", QStringLiteral("ZYK-SEARCH")).isEmpty());
+    }
+    TSimModuleCfg mute = Cfg();
+    mute.bMute = true;
+    EXPECT_TRUE(TSimModule(mute, Commands()).AnswerSearch("ZYK-SEARCH", QStringLiteral("ZYK-SEARCH")).isEmpty());
+}
+
+TEST(SimModule, QueriesSetsErrorsAndSilence)
+{
+    TSimModuleCfg cfg = Cfg();
+    cfg.FailCmds = {QStringLiteral("DNS")};
+    cfg.SilentCmds = {QStringLiteral("Z")};
+    TSimModule m(cfg, Commands());
+    const struct {
+        const char* in;
+        QList<QByteArray> out;
+    } rows[] = {
+        {"AT+WANN\r\n", {"+WANN:STATIC,192.168.0.7\r\n"}},
+        {"AT+VER\r\n", {"+VER:V1.0.3\r\n"}},
+        {"AT+WANN=DHCP,10.0.0.9\r\n", {"OK\r\n"}},
+        {"at+wann\r\n", {"+WANN:DHCP,10.0.0.9\r\n"}},
+        {"AT+DNS\r\n", {"ERR\r\n"}},
+        {"AT+NOPE\r\n", {"ERR\r\n"}},
+        {"AT+NOPE=1\r\n", {"ERR\r\n"}},  // with a command set, unknown commands cannot be set
+        {"AT+Z\r\n", {}},
+        {"hello", {}},
+        {"AT\r\n", {"OK\r\n"}},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(m.AnswerText(r.in), r.out) << r.in;
+    EXPECT_EQ(m.Value(QStringLiteral("WANN")), QStringLiteral("DHCP,10.0.0.9"));
+}
+
+TEST(SimModule, EchoModesAndStopAfter)
+{
+    TSimModuleCfg cfg = Cfg();
+    TSimModule m(cfg, Commands());
+    EXPECT_EQ(m.AnswerText("AT+E=ON\r\n"), QList<QByteArray>{"AT+E=ON\r\nOK\r\n"});
+    EXPECT_EQ(m.AnswerText("AT+DNS\r\n"), QList<QByteArray>{"AT+DNS\r\n+DNS:8.8.8.8\r\n"});
+    cfg.bEcho = cfg.bEchoSplit = true;
+    cfg.iStopAfter = 1;
+    TSimModule split(cfg, Commands());
+    EXPECT_EQ(split.AnswerText("AT+DNS\r\n"), (QList<QByteArray>{"AT+DNS\r\n", "+DNS:8.8.8.8\r\n"}));
+    EXPECT_TRUE(split.AnswerText("AT+DNS\r\n").isEmpty());
+    // Without a command set any command can be set and read back.
+    TSimModule free(Cfg(), TSimCommandSet{});
+    EXPECT_EQ(free.AnswerText("AT+ANY=1,2\r\n"), QList<QByteArray>{"OK\r\n"});
+    EXPECT_EQ(free.AnswerText("AT+ANY\r\n"), QList<QByteArray>{"+ANY:1,2\r\n"});
+}
+
+}  // namespace
