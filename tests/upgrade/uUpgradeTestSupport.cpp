@@ -211,3 +211,42 @@ int OpenFdCount()
 {
     return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
 }
+
+// ---------------------------------------------------------------------------------------------------------------
+#include "uFwUpTrigger.h"
+#include "uRawUdp.h"
+#include "uUpgradeProbe.h"
+
+#include <net/if.h>
+
+TModuleEnd::TModuleEnd(TTwoLanLab& ALab, int AiLan)
+    : FLab(ALab), FsNs(ALab.LanNs(AiLan)), FTrigger(FsNs, QStringLiteral("0.0.0.0"), 9, true, true),
+      FBootpc(FsNs, QStringLiteral("0.0.0.0"), 68, true, true)
+{
+    TNetLab::TEnter in(FsNs);
+    FiIfIndex = int(::if_nametoindex((AiLan == 1 ? ALab.sDev1 : ALab.sDev2).toLocal8Bit().constData()));
+}
+
+bool TModuleEnd::SendBootp(const QByteArray& AData, const QString& AsSrcIp, quint16 AwSrcPort)
+{
+    TNetLab::TEnter in(FsNs);
+    return SendRawUdpBroadcast(FiIfIndex, QHostAddress(AsSrcIp).toIPv4Address(), AwSrcPort, 0xFFFFFFFFu, 67, AData);
+}
+
+QByteArray BootpRequest(const QString& AsMac, const QByteArray& ATag, quint32 AiXid)
+{
+    QByteArray wire(300, 0);
+    wire[0] = 1;
+    wire[1] = 1;
+    wire[2] = 6;
+    wire[4] = char(AiXid >> 24);
+    wire[5] = char(AiXid >> 16);
+    wire[6] = char(AiXid >> 8);
+    wire[7] = char(AiXid);
+    wire.replace(28, 6, MacTextToBytes(AsMac));
+    wire.replace(44, ATag.size(), ATag);
+    wire.replace(108, 6, "fw.bin");
+    wire[236] = 99;  // something in the vendor area that must come back unchanged
+    wire[299] = 0x5A;
+    return wire;
+}
