@@ -1,0 +1,175 @@
+// TFTP throughput: the same file fetched by the same client (curl) from our TFTP server and from tftpd-hpa,
+// both serving their own folder on the same address of a PC namespace, the client in a lan namespace on the
+// other end of a veth pair. Runs alternate between the two servers; the median of each is reported.
+//
+//   bench_tftp [--size MIB] [--runs N] [--blksize 512,1428,8192]
+//   bench_tftp --serve DIR --bind IP --port N      (our server alone; what the benchmark starts)
+#include "uNetLab.h"
+#include "uTftpServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdio>
+#include <sys/stat.h>
+
+namespace {
+
+int Serve(const QString& AsDir, const QString& AsIp, quint16 AwPort)
+{
+    TTftpServer server;
+    server.Listener().setDefaultPort(AwPort);
+    server.Listener().AddBinding(QHostAddress(AsIp));
+    server.OnReadFile = [&](const TPeerInfo&, const QString& AsName, bool& AbGrant, std::unique_ptr<QIODevice>& AStream) {
+        if (AsName.contains(QLatin1String("..")))
+            return;
+        auto file = std::make_unique<QFile>(QDir(AsDir).filePath(AsName));
+        if (!file->open(QIODevice::ReadOnly))
+            return;
+        AStream = std::move(file);
+        AbGrant = true;
+    };
+    QString error;
+    if (!server.setActive(true, &error)) {
+        std::fprintf(stderr, "cannot serve on %s:%u: %s\n", qPrintable(AsIp), AwPort, qPrintable(error));
+        return 1;
+    }
+    std::printf("ready\n");
+    std::fflush(stdout);
+    return QCoreApplication::exec();
+}
+
+struct TRun {
+    double dSeconds = 0;
+    qint64 iBytes = 0;
+};
+
+// One fetch by curl from the lan namespace; -1 seconds when it failed.
+TRun Fetch(TNetLab& ALab, const QString& AsNs, const QString& AsUrl, int AiBlksize, qint64 AiExpected)
+{
+    QString out;
+    const int rc = ALab.Run(AsNs,
+                            {QStringLiteral("curl"), QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                             QStringLiteral("--tftp-blksize"), QString::number(AiBlksize), QStringLiteral("-w"),
+                             QStringLiteral("%{time_total} %{size_download}"), AsUrl},
+                            &out, 300000);
+    const QStringList parts = out.trimmed().split(QLatin1Char(' '));
+    TRun run;
+    if (rc != 0 || parts.size() != 2 || parts[1].toLongLong() != AiExpected) {
+        std::fprintf(stderr, "fetch %s (blksize %d) failed: rc %d, %s\n", qPrintable(AsUrl), AiBlksize, rc, qPrintable(out));
+        run.dSeconds = -1;
+        return run;
+    }
+    run.dSeconds = parts[0].toDouble();
+    run.iBytes = parts[1].toLongLong();
+    return run;
+}
+
+double MedianMBps(std::vector<double> AValues)
+{
+    if (AValues.empty())
+        return 0;
+    std::sort(AValues.begin(), AValues.end());
+    const size_t n = AValues.size();
+    return n % 2 ? AValues[n / 2] : (AValues[n / 2 - 1] + AValues[n / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    auto option = [&](const QString& AsName, const QString& AsDefault) {
+        const qsizetype i = args.indexOf(AsName);
+        return i >= 0 && i + 1 < args.size() ? args[i + 1] : AsDefault;
+    };
+    if (args.contains(QStringLiteral("--serve")))
+        return Serve(option(QStringLiteral("--serve"), QString()), option(QStringLiteral("--bind"), QStringLiteral("0.0.0.0")),
+                     quint16(option(QStringLiteral("--port"), QStringLiteral("69")).toUInt()));
+
+    if (const QString why = TNetLab::SkipReason(); !why.isEmpty()) {
+        std::fprintf(stderr, "bench_tftp needs network namespaces: %s\n", qPrintable(why));
+        return 2;
+    }
+    const qint64 size = option(QStringLiteral("--size"), QStringLiteral("16")).toLongLong() << 20;
+    const int runs = option(QStringLiteral("--runs"), QStringLiteral("5")).toInt();
+    QList<int> blksizes;
+    for (const QString& b : option(QStringLiteral("--blksize"), QStringLiteral("512,1428,8192")).split(QLatin1Char(',')))
+        blksizes << b.toInt();
+
+    TTwoLanLab lab;
+    if (!lab.IsOk()) {
+        std::fprintf(stderr, "no lab: %s\n", qPrintable(lab.sError()));
+        return 2;
+    }
+    // Each server gets its own folder holding the same file; tftpd-hpa reads it as user tftp.
+    QTemporaryDir dir(QDir::tempPath() + QStringLiteral("/bench_tftp_XXXXXX"));
+    const QString ours = dir.filePath(QStringLiteral("ours"));
+    const QString theirs = dir.filePath(QStringLiteral("theirs"));
+    QDir().mkpath(ours);
+    QDir().mkpath(theirs);
+    ::chmod(dir.path().toLocal8Bit().constData(), 0755);
+    ::chmod(theirs.toLocal8Bit().constData(), 0755);
+    QByteArray data(size, Qt::Uninitialized);
+    QRandomGenerator gen(1);
+    for (qint64 i = 0; i + 4 <= size; i += 4) {
+        const quint32 v = gen.generate();
+        std::memcpy(data.data() + i, &v, 4);
+    }
+    for (const QString& folder : {ours, theirs}) {
+        QFile f(QDir(folder).filePath(QStringLiteral("image.bin")));
+        if (!f.open(QIODevice::WriteOnly) || f.write(data) != size) {
+            std::fprintf(stderr, "cannot write the test file\n");
+            return 2;
+        }
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    }
+
+    const QString ip = TTwoLanLab::csPcIp1;
+    QProcess* ourServer = lab.Spawn(lab.sPc, QCoreApplication::applicationFilePath(),
+                                    {QStringLiteral("--serve"), ours, QStringLiteral("--bind"), ip, QStringLiteral("--port"), QStringLiteral("69")});
+    QProcess* theirServer = lab.Spawn(lab.sPc, QStringLiteral("in.tftpd"),
+                                      {QStringLiteral("-L"), QStringLiteral("-s"), theirs, QStringLiteral("-a"), ip + QStringLiteral(":6969")});
+    if (!TNetLab::WaitOutput(ourServer, "ready", 10000) || !theirServer) {
+        std::fprintf(stderr, "servers did not start: %s\n", TNetLab::Output(ourServer).constData());
+        return 2;
+    }
+    QThread::msleep(300);  // tftpd-hpa prints nothing when it is ready
+
+    QTextStream out(stdout);
+    out << QStringLiteral("TFTP read of a %1 MiB file by curl over a veth link, median of %2 runs each\n").arg(size >> 20).arg(runs);
+    out << QStringLiteral("%1 %2 %3 %4\n").arg(QStringLiteral("blksize"), 8).arg(QStringLiteral("ours MB/s"), 12).arg(QStringLiteral("tftpd-hpa MB/s"), 15).arg(QStringLiteral("ours/theirs"), 12);
+    out.flush();
+    bool allMet = true;
+    for (int blksize : blksizes) {
+        std::vector<double> oursMBps, theirsMBps;
+        const QString ourUrl = QStringLiteral("tftp://%1:69/image.bin").arg(ip);
+        const QString theirUrl = QStringLiteral("tftp://%1:6969/image.bin").arg(ip);
+        for (int r = 0; r < runs; ++r) {
+            // Alternate which goes first, so that neither always meets a warm or a cold machine.
+            for (int k = 0; k < 2; ++k) {
+                const bool oursNow = (r + k) % 2 == 0;
+                const TRun run = Fetch(lab, lab.sLan1, oursNow ? ourUrl : theirUrl, blksize, size);
+                if (run.dSeconds <= 0)
+                    return 1;
+                (oursNow ? oursMBps : theirsMBps).push_back(double(run.iBytes) / run.dSeconds / 1e6);
+            }
+        }
+        const double o = MedianMBps(oursMBps);
+        const double t = MedianMBps(theirsMBps);
+        const double ratio = t > 0 ? o / t : 0;
+        allMet &= ratio >= 1.0;
+        out << QStringLiteral("%1 %2 %3 %4\n").arg(blksize, 8).arg(o, 12, 'f', 2).arg(t, 15, 'f', 2).arg(ratio, 12, 'f', 3);
+        out.flush();
+    }
+    out << (allMet ? "goal (ours/theirs >= 1.0 at every size): met\n" : "goal (ours/theirs >= 1.0 at every size): NOT met\n");
+    return 0;
+}
