@@ -15,6 +15,8 @@
 
 #include <sys/resource.h>
 
+#include <optional>
+
 std::vector<TSimSideFactory>& SimSideFactories()
 {
     static std::vector<TSimSideFactory> factories;
@@ -214,11 +216,12 @@ int main(int argc, char** argv)
             tmpl = TSimModuleCfg{};
         } else {
             // A side's option.
-            const TSimOption* found = nullptr;
+            // A copy: Options() returns a temporary list.
+            std::optional<TSimOption> found;
             for (const auto& side : sides)
                 for (const TSimOption& o : side->Options())
                     if (o.sName == name)
-                        found = &o;
+                        found = o;
             if (!found)
                 return fail(QStringLiteral("unknown option %1 (see --help)").arg(a));
             if (found->sValueName.isEmpty())
