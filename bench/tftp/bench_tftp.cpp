@@ -2,7 +2,7 @@
 // both serving their own folder on the same address of a PC namespace, the client in a lan namespace on the
 // other end of a veth pair. Runs alternate between the two servers; the median of each is reported.
 //
-//   bench_tftp [--size MIB] [--runs N] [--blksize 512,1428,8192]
+//   bench_tftp [--size MIB] [--runs N] [--blksize 512,1428,8192] [--verbose]
 //   bench_tftp --serve DIR --bind IP --port N      (our server alone; what the benchmark starts)
 #include "uNetLab.h"
 #include "uTftpServer.h"
@@ -101,6 +101,7 @@ int main(int argc, char** argv)
     }
     const qint64 size = option(QStringLiteral("--size"), QStringLiteral("16")).toLongLong() << 20;
     const int runs = option(QStringLiteral("--runs"), QStringLiteral("5")).toInt();
+    const bool verbose = args.contains(QStringLiteral("--verbose"));
     QList<int> blksizes;
     for (const QString& b : option(QStringLiteral("--blksize"), QStringLiteral("512,1428,8192")).split(QLatin1Char(',')))
         blksizes << b.toInt();
@@ -160,7 +161,10 @@ int main(int argc, char** argv)
                 const TRun run = Fetch(lab, lab.sLan1, oursNow ? ourUrl : theirUrl, blksize, size);
                 if (run.dSeconds <= 0)
                     return 1;
-                (oursNow ? oursMBps : theirsMBps).push_back(double(run.iBytes) / run.dSeconds / 1e6);
+                const double mbps = double(run.iBytes) / run.dSeconds / 1e6;
+                (oursNow ? oursMBps : theirsMBps).push_back(mbps);
+                if (verbose)
+                    std::fprintf(stderr, "  blksize %d %s %.2f MB/s\n", blksize, oursNow ? "ours  " : "theirs", mbps);
             }
         }
         const double o = MedianMBps(oursMBps);
