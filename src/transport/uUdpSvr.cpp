@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QUdpSocket>
 
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
@@ -55,6 +56,15 @@ QString ReadLink(const QString& AsPath)
     char buf[4096];
     const ssize_t n = ::readlink(QFile::encodeName(AsPath).constData(), buf, sizeof buf);
     return n > 0 ? QFile::decodeName(QByteArray(buf, int(n))) : QString();
+}
+
+// Room for a burst of discovery answers: as much as the system allows (more when running as root).
+void EnlargeReceiveBuffer(QUdpSocket* ASocket)
+{
+    const int size = 4 << 20;
+    const qintptr fd = ASocket->socketDescriptor();
+    if (fd < 0 || ::setsockopt(int(fd), SOL_SOCKET, SO_RCVBUFFORCE, &size, sizeof size) != 0)
+        ASocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, size);
 }
 
 }  // namespace
@@ -154,7 +164,6 @@ bool TUdpSvr::setActive(bool AbActive)
     for (size_t i = 0; i < FBindings.size(); ++i) {
         TBindingSlot& slot = FBindings[i];
         auto* sock = new QUdpSocket(this);
-        sock->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 1 << 20);
         // Exclusive: another program holding the port must make this fail, not share it.
         if (!sock->bind(QHostAddress(slot.Info._sIP), slot.Info._wPort, QAbstractSocket::DontShareAddress)) {
             delete sock;
@@ -162,6 +171,7 @@ bool TUdpSvr::setActive(bool AbActive)
             return false;
         }
         slot.Info._wPort = sock->localPort();
+        EnlargeReceiveBuffer(sock);
         slot.Socket = sock;
         connect(sock, &QUdpSocket::readyRead, this, [this, sock] { ReadSocket(sock); });
         connect(sock, &QUdpSocket::errorOccurred, this, [this, sock](QAbstractSocket::SocketError) {
