@@ -64,6 +64,7 @@ TCommCtrl::TCommCtrl(QObject* AOwner) : QObject(AOwner)
     FPort = new QSerialPort(this);
     FtmrBlock = new QTimer(this);
     FtmrBlock->setSingleShot(true);
+    FtmrBlock->setTimerType(Qt::PreciseTimer);
     FtmrBlock->setInterval(int(FiReadIntervalTimeout));
     connect(FtmrBlock, &QTimer::timeout, this, &TCommCtrl::FlushBlock);
     connect(FPort, &QSerialPort::readyRead, this, &TCommCtrl::ReadPending);

@@ -14,6 +14,7 @@ QTimer* TSignalJobs::Schedule(int AiMs, TAction AAction)
 {
     auto* t = new QTimer(this);
     t->setSingleShot(true);
+    t->setTimerType(Qt::PreciseTimer);  // a coarse timer may fire 5 % early: 150 ms off a 3000 ms limit
     FTimers.append(t);
     connect(t, &QTimer::timeout, this, [this, t, action = std::move(AAction)] {
         FTimers.removeOne(t);

@@ -227,6 +227,57 @@ inline std::string DumpLog(const TMemoryLineView& AView)
     return AView.Texts().join(QLatin1Char('\n')).toStdString();
 }
 
+#ifdef ZYK_MODSIM
+// The simulator playing one module on the far end of a fresh pair; both go when this goes.
+class TPtySim {
+public:
+    // `AArgs`: switches added to "--no-network --module 10.9.0.1 --serial <b>" (for example "--serial-no-ok").
+    explicit TPtySim(const QStringList& AArgs = {}, const QString& AsDbFile = QString())
+    {
+        if (!FPty.IsOk()) {
+            FsError = FPty.sError();
+            return;
+        }
+        QStringList args;
+        if (!AsDbFile.isEmpty())
+            args << QStringLiteral("--db") << AsDbFile;
+        args << QStringLiteral("--no-network") << QStringLiteral("--log") << AArgs << QStringLiteral("--serial") << FPty.sB()
+             << QStringLiteral("--module") << QStringLiteral("10.9.0.1");
+        FSim.setProcessChannelMode(QProcess::MergedChannels);
+        FSim.start(QStringLiteral(ZYK_MODSIM), args);
+        QDeadlineTimer deadline(15000);
+        while (!FsOutput.contains("ready:") && !deadline.hasExpired() && FSim.state() != QProcess::NotRunning) {
+            FSim.waitForReadyRead(100);
+            FsOutput += FSim.readAll();
+        }
+        if (!FsOutput.contains("ready:"))
+            FsError = QStringLiteral("simulator did not start: ") + QString::fromLocal8Bit(FsOutput);
+    }
+    ~TPtySim()
+    {
+        FSim.kill();
+        FSim.waitForFinished(5000);
+    }
+    bool IsOk() const { return FsError.isEmpty(); }
+    QString sError() const { return FsError; }
+    // The end the program opens.
+    QString sPort() const { return FPty.sA(); }
+    // What the simulator printed so far (its --log trace).
+    QByteArray Output()
+    {
+        FsOutput += FSim.readAll();
+        return FsOutput;
+    }
+    TPtyPair& Pty() { return FPty; }
+
+private:
+    TPtyPair FPty;
+    QProcess FSim;
+    QByteArray FsOutput;
+    QString FsError;
+};
+#endif
+
 #define SKIP_UNLESS_SOCAT()                                          \
     if (const QString why = TPtyPair::SkipReason(); !why.isEmpty()) \
     GTEST_SKIP() << why.toStdString()
