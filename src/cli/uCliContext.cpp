@@ -230,6 +230,8 @@ void TCliContext::PrintJson(const QJsonObject& AObj)
 
 QString TCliContext::DevText(const TDevice* ADev)
 {
+    if (ADev->DsMac().isEmpty() && ADev->DsIp().isEmpty())
+        return QStringLiteral("on the serial line");
     return QStringLiteral("%1 (%2)").arg(ADev->DsMac(), ADev->DsIp());
 }
 

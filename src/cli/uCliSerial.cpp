@@ -1,0 +1,201 @@
+// The serial transport of zykcfg-cli ("--serial PORT" and the line settings) and the config-mode command.
+// Over a serial line there is one module and no addressing: the TARGET of read, write and send is "-".
+#include "uCliContext.h"
+#include "uCommCtrl.h"
+#include "uPublic.h"
+#include "uRichEditCtrl.h"
+#include "uUartTrx.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <optional>
+
+namespace {
+
+const QString csTargetHelp = QStringLiteral("with --serial the TARGET is \"-\" (the module on the serial line)");
+
+// A name of the list, or the way people usually write it ("even", "7", "1.5", "rtscts").
+int ParseSetting(const QString& AsText, const QStringList& ANames, const QStringList& AAliases)
+{
+    for (int i = 0; i < ANames.size(); ++i)
+        if (AsText.compare(ANames[i], Qt::CaseInsensitive) == 0 || AsText.compare(AAliases.value(i), Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+class TCliSerial : public TCliTransport {
+public:
+    explicit TCliSerial(TCliContext& ACtx) : FCtx(ACtx)
+    {
+        FTrx.CreatLogCtrl(&ACtx.Log());
+    }
+    ISend& Send() override { return FTrx; }
+    TUartTrx& Trx() { return FTrx; }
+
+    bool Open(QString& AsError) override
+    {
+        TrOpenCom p;
+        if (!LineSettings(p, AsError))
+            return false;
+        FTrx.SetQueueParams(quint32(SendInterval()), FCtx.iReSendNum());
+        FTrx.SetTrxParam(p);
+        if (FTrx.SetIsActive(true))
+            return true;
+        AsError = QStringLiteral("cannot open serial port %1: %2").arg(FTrx.Comm()->sComName(), FTrx.Comm()->sLastError());
+        return false;
+    }
+
+    QList<TDevice*> Discover(int, QString&) override { return {FTrx.GetCurrentDev()}; }
+
+    TDevice* FindTarget(const QString& AsTarget, int, QString& AsError) override
+    {
+        if (AsTarget != QLatin1String("-")) {
+            AsError = csTargetHelp;
+            return nullptr;
+        }
+        return FTrx.GetCurrentDev();
+    }
+
+private:
+    bool LineSettings(TrOpenCom& AParam, QString& AsError)
+    {
+        QCommandLineParser& p = FCtx.Parser();
+        AParam.sComName = p.value(QStringLiteral("serial")).toLocal8Bit();
+        if (AParam.sComName.isEmpty()) {
+            AsError = QStringLiteral("--serial needs a port name (such as ttyUSB0) or path");
+            return false;
+        }
+        bool ok = false;
+        const qint64 baud = p.value(QStringLiteral("baud")).toLongLong(&ok);
+        if (!ok || baud <= 0 || baud > INT_MAX) {
+            AsError = QStringLiteral("--baud needs a baud rate such as 9600 or 115200");
+            return false;
+        }
+        AParam.BaudRate = quint32(baud);
+        QStringList names;
+        TCommCtrl::FillParityList(names, 0);
+        const int parity = ParseSetting(p.value(QStringLiteral("parity")), names, {"n", "o", "e", "m", "s"});
+        TCommCtrl::FillByteSizeList(names, 0);
+        const int bits = ParseSetting(p.value(QStringLiteral("data-bits")), names, {"5", "6", "7", "8"});
+        TCommCtrl::FillStopBitsList(names, 0);
+        const int stop = ParseSetting(p.value(QStringLiteral("stop-bits")), names, {"1", "1.5", "2"});
+        const int flow = ParseSetting(p.value(QStringLiteral("flow")), {"NFC", "FC", "FCR"}, {"none", "rtscts", "xonxoff"});
+        if (parity < 0 || bits < 0 || stop < 0 || flow < 0) {
+            AsError = parity < 0 ? QStringLiteral("--parity is one of None, Odd, Even, Mark, Space")
+                    : bits < 0   ? QStringLiteral("--data-bits is one of 5, 6, 7, 8")
+                    : stop < 0   ? QStringLiteral("--stop-bits is one of 1, 1.5, 2")
+                                 : QStringLiteral("--flow is one of NFC (none), FC (RTS/CTS), FCR (XON/XOFF)");
+            return false;
+        }
+        AParam.Parity = TParity(parity);
+        AParam.ByteSize = TByteSize(bits);
+        AParam.StopBits = TStopBits(stop);
+        AParam.FcType = TFcType(flow);
+        AParam.iReadIntervalTimeout = 50;
+        return true;
+    }
+
+    // --interval, else Cfg.ini [AT] ATUartSendIntervalMs, else 1200 ms.
+    int SendInterval()
+    {
+        QCommandLineParser& p = FCtx.Parser();
+        if (p.isSet(QStringLiteral("interval")))
+            return FCtx.iIntervalMs();
+        QString cfg = p.value(QStringLiteral("cfg"));
+        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Cfg.ini"));
+        if (cfg.isEmpty() && QFileInfo::exists(beside))
+            cfg = beside;
+        bool ok = false;
+        const int v = cfg.isEmpty() ? 0 : QSettings(cfg, QSettings::IniFormat).value(QStringLiteral("AT/ATUartSendIntervalMs")).toInt(&ok);
+        return ok && v > 0 ? v : giDefUartSendIntervalMs;
+    }
+
+    TCliContext& FCtx;
+    TUartTrx FTrx;
+};
+
+void AddSerialOptions(QCommandLineParser& AParser)
+{
+    AParser.addOptions({
+        {QStringLiteral("serial"), QStringLiteral("Talk to the module on this serial port (ttyUSB0, or a path) instead of the network; TARGET is then \"-\"."),
+         QStringLiteral("PORT")},
+        {QStringLiteral("baud"), QStringLiteral("Serial baud rate (115200)."), QStringLiteral("N"), QStringLiteral("115200")},
+        {QStringLiteral("parity"), QStringLiteral("Serial parity: None, Odd, Even, Mark, Space (None)."), QStringLiteral("P"), QStringLiteral("None")},
+        {QStringLiteral("data-bits"), QStringLiteral("Serial data bits: 5, 6, 7, 8 (8)."), QStringLiteral("N"), QStringLiteral("8")},
+        {QStringLiteral("stop-bits"), QStringLiteral("Serial stop bits: 1, 1.5, 2 (1)."), QStringLiteral("N"), QStringLiteral("1")},
+        {QStringLiteral("flow"), QStringLiteral("Serial flow control: NFC (none), FC (RTS/CTS), FCR (XON/XOFF, set up like none) (NFC)."),
+         QStringLiteral("FC"), QStringLiteral("NFC")},
+    });
+}
+
+// config-mode: the handshake that puts the module on the serial line into configuration mode, or with
+// --leave the "AT+ENTM" that returns it to transparent mode.
+int RunConfigMode(TCliContext& ACtx)
+{
+    if (!ACtx.Parser().isSet(QStringLiteral("serial")))
+        return ACtx.Fail(QStringLiteral("config-mode needs --serial PORT"), ciExitUsage);
+    if (!ACtx.Args().isEmpty())
+        return ACtx.Fail(QStringLiteral("config-mode takes no arguments"), ciExitUsage);
+    TCliTransport* t = ACtx.Transport();
+    if (!t)
+        return ciExitSetup;
+    TUartTrx& trx = static_cast<TCliSerial*>(t)->Trx();
+    const QString port = trx.Comm()->sComName();
+
+    if (ACtx.Parser().isSet(QStringLiteral("leave"))) {
+        QStringList answers;
+        trx.RegisterOnRcvStr([&answers](TDevice*, const QString& s) { answers << s; });
+        trx.LeaveCfgMode();
+        TCliContext::WaitFor([&answers] { return !answers.isEmpty(); }, 1000);
+        trx.RegisterOnRcvStr(nullptr);
+        const QString answer = answers.join(QString()).remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
+        if (ACtx.bJson())
+            ACtx.PrintJson({{QStringLiteral("port"), port}, {QStringLiteral("sent"), QStringLiteral("AT+ENTM")}, {QStringLiteral("answer"), answer}});
+        else
+            ACtx.Out() << "AT+ENTM sent" << (answer.isEmpty() ? QString() : QStringLiteral(", the module answered ") + answer) << '\n';
+        ACtx.Out().flush();
+        return ciExitOk;
+    }
+
+    // The outcome notice goes to a log of its own: its text is what this command prints.
+    TCliLogView notices;
+    TRichEditCtrl noticeLog(&notices, QString());
+    noticeLog.setHeadFilter(TsetHeadType{htNull});
+    std::optional<TUartTrx::THandshakeResult> result;
+    trx.EnterCfgMode(&noticeLog, [&result](TUartTrx::THandshakeResult r) { result = r; });
+    TCliContext::WaitFor([&result] { return result.has_value(); }, TUartTrx::ciHandshakeLimitMs + 2000);
+    trx.CancelCfgMode();
+    const bool ok = result == TUartTrx::hrSucceed;
+    const QString notice = notices.Lines.isEmpty() ? QString() : notices.Lines.last();
+    if (ACtx.bJson()) {
+        ACtx.PrintJson({{QStringLiteral("port"), port}, {QStringLiteral("result"), ok ? QStringLiteral("succeed") : QStringLiteral("failure")},
+                        {QStringLiteral("notice"), notice}});
+    } else if (ok) {
+        ACtx.Out() << notice << '\n';
+        ACtx.Out().flush();
+    }
+    if (ok)
+        return ciExitOk;
+    if (!ACtx.Log().bEcho)
+        ACtx.DumpLog();
+    return ACtx.Fail(QStringLiteral("%1 (no \"a\" and \"+ok\" from the module on %2 within %3 ms)")
+                         .arg(notice.trimmed(), port)
+                         .arg(TUartTrx::ciHandshakeLimitMs),
+                     ciExitFailed);
+}
+
+}  // namespace
+
+ZYK_CLI_TRANSPORT(Serial, {QStringLiteral("serial"), AddSerialOptions,
+                           [](const QCommandLineParser& p) { return p.isSet(QStringLiteral("serial")); },
+                           [](TCliContext& ACtx) { return std::unique_ptr<TCliTransport>(new TCliSerial(ACtx)); }});
+
+ZYK_CLI_COMMAND(ConfigMode, {QStringLiteral("config-mode"), QStringLiteral("--serial PORT [--leave]"),
+                             QStringLiteral("Put the module on a serial port into configuration mode (\"+++\", \"a\", \"+ok\"), or back with --leave."),
+                             [](QCommandLineParser& p) {
+                                 p.addOption({QStringLiteral("leave"), QStringLiteral("Send AT+ENTM: back to transparent mode.")});
+                             },
+                             RunConfigMode});

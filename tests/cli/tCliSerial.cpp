@@ -1,0 +1,159 @@
+// zykcfg-cli over a serial line, as a user runs it: the simulator plays the module on one end of a
+// pseudo-terminal pair, the CLI opens the other end.
+#include "uPtyKit.h"
+
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace {
+
+struct TRun {
+    int iExit = -1;
+    QString sOut;
+    QString sErr;
+    qint64 iMs = 0;
+    std::string Text() const { return ("stdout:\n" + sOut + "\nstderr:\n" + sErr).toStdString(); }
+};
+
+class CliSerial : public ::testing::Test {
+protected:
+    std::unique_ptr<TPtySim> sim;
+
+    void SetUp() override { SKIP_UNLESS_SOCAT(); }
+    void StartSim(const QStringList& AArgs = {})
+    {
+        sim = std::make_unique<TPtySim>(AArgs, QStringLiteral(ZYK_DATA_DB));
+        ASSERT_TRUE(sim->IsOk()) << sim->sError().toStdString();
+    }
+    // The command, then --serial <port> --db <data.db>, then `AArgs`.
+    TRun Cli(const QString& AsCommand, const QStringList& AArgs, const QString& AsPort = QString())
+    {
+        QProcess p;
+        QElapsedTimer clock;
+        clock.start();
+        p.start(QStringLiteral(ZYK_CLI), QStringList{AsCommand, QStringLiteral("--serial"), AsPort.isNull() ? sim->sPort() : AsPort,
+                                                     QStringLiteral("--db"), QStringLiteral(ZYK_DATA_DB)} + AArgs);
+        TRun r;
+        if (!p.waitForFinished(120000))
+            p.kill();
+        r.iMs = clock.elapsed();
+        r.iExit = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+        r.sOut = QString::fromLocal8Bit(p.readAllStandardOutput());
+        r.sErr = QString::fromLocal8Bit(p.readAllStandardError());
+        return r;
+    }
+    static QJsonObject Json(const QString& AsOut)
+    {
+        for (const QString& line : AsOut.split(QLatin1Char('\n')))
+            if (line.startsWith(QLatin1Char('{')))
+                return QJsonDocument::fromJson(line.toUtf8()).object();
+        return {};
+    }
+};
+
+#define EXPECT_RUN(run, code) EXPECT_EQ((run).iExit, code) << (run).Text()
+
+const QStringList csFast{QStringLiteral("--interval"), QStringLiteral("300"), QStringLiteral("--resend"), QStringLiteral("1")};
+
+}  // namespace
+
+TEST_F(CliSerial, ConfigModeThenReadWriteSendAndLeave)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    // In transparent mode the module does not answer AT commands.
+    const TRun early = Cli(QStringLiteral("read"), QStringList{QStringLiteral("-"), QStringLiteral("VER")} + csFast);
+    EXPECT_RUN(early, 1);
+    EXPECT_TRUE(early.sErr.contains(QStringLiteral("VER: no answer from module on the serial line"))) << early.Text();
+
+    const TRun enter = Cli(QStringLiteral("config-mode"), {});
+    EXPECT_RUN(enter, 0);
+    EXPECT_EQ(enter.sOut, QStringLiteral("Enter config mode Succeed   (^_^) \n"));
+
+    const TRun all = Cli(QStringLiteral("read"), QStringList{QStringLiteral("-")} + csFast);
+    EXPECT_RUN(all, 0);
+    EXPECT_TRUE(all.sOut.contains(QRegularExpression(QStringLiteral("(^|\\n)VER\\s+V1\\.0\\.3\\n")))) << all.Text();
+    EXPECT_TRUE(all.sOut.contains(QRegularExpression(QStringLiteral("(^|\\n)MAC\\s+02A00A090001\\n")))) << all.Text();
+
+    const TRun write = Cli(QStringLiteral("write"), QStringList{QStringLiteral("-"), QStringLiteral("DNS=1.1.1.1")} + csFast);
+    EXPECT_RUN(write, 0);
+    EXPECT_TRUE(write.sOut.contains(QRegularExpression(QStringLiteral("DNS\\s+OK\\s+\\(1\\.1\\.1\\.1\\)")))) << write.Text();
+
+    const TRun back = Cli(QStringLiteral("read"), QStringList{QStringLiteral("-"), QStringLiteral("DNS"), QStringLiteral("--json")} + csFast);
+    EXPECT_RUN(back, 0);
+    const QJsonObject dns = Json(back.sOut);
+    EXPECT_EQ(dns.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
+    EXPECT_EQ(dns.value(QStringLiteral("value")).toString(), QStringLiteral("1.1.1.1"));
+
+    const TRun send = Cli(QStringLiteral("send"), {QStringLiteral("-"), QStringLiteral("AT+DNS")});
+    EXPECT_RUN(send, 0);
+    EXPECT_EQ(send.sOut, QStringLiteral("+DNS:1.1.1.1\r\n"));
+
+    const TRun leave = Cli(QStringLiteral("config-mode"), {QStringLiteral("--leave")});
+    EXPECT_RUN(leave, 0);
+    EXPECT_EQ(leave.sOut, QStringLiteral("AT+ENTM sent, the module answered OK\n"));
+
+    const TRun after = Cli(QStringLiteral("send"), {QStringLiteral("-"), QStringLiteral("AT+DNS"), QStringLiteral("--answer-wait"), QStringLiteral("500")});
+    EXPECT_RUN(after, 1);
+    EXPECT_TRUE(after.sErr.contains(QStringLiteral("no answer from module on the serial line within 500 ms"))) << after.Text();
+}
+
+TEST_F(CliSerial, ConfigModeFailureIsReportedAfterTheLimit)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSim({QStringLiteral("--serial-no-ok")}));
+    const TRun r = Cli(QStringLiteral("config-mode"), {QStringLiteral("--json")});
+    EXPECT_RUN(r, 1);
+    EXPECT_GE(r.iMs, 3000);
+    const QJsonObject o = Json(r.sOut);
+    EXPECT_EQ(o.value(QStringLiteral("result")).toString(), QStringLiteral("failure"));
+    EXPECT_EQ(o.value(QStringLiteral("notice")).toString(), QStringLiteral("Enter config mode Failure!   T_T "));
+    EXPECT_TRUE(r.sErr.contains(QStringLiteral("Enter config mode Failure!   T_T (no \"a\" and \"+ok\" from the module on ") + sim->sPort()))
+        << r.Text();
+    // What went over the line is shown after a failure.
+    EXPECT_TRUE(r.sErr.contains(QStringLiteral("\n+++\n"))) << r.Text();
+}
+
+TEST_F(CliSerial, LineSettingsReachThePort)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSim({QStringLiteral("--serial-config")}));
+    const TRun r = Cli(QStringLiteral("send"), {QStringLiteral("-"), QStringLiteral("AT+VER"), QStringLiteral("--log"), QStringLiteral("--baud"),
+                                                QStringLiteral("57600"), QStringLiteral("--stop-bits"), QStringLiteral("2"), QStringLiteral("--flow"),
+                                                QStringLiteral("FC"), QStringLiteral("--data-bits"), QStringLiteral("_8")});
+    EXPECT_RUN(r, 0);
+    EXPECT_TRUE(r.sErr.contains(sim->sPort() + QStringLiteral(" (57600,None,_8,_2,100) Opend "))) << r.Text();
+    EXPECT_EQ(r.sOut, QStringLiteral("+VER:V1.0.3\r\n"));
+}
+
+TEST_F(CliSerial, BadInputGetsAClearMessage)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSim({QStringLiteral("--serial-config")}));
+    const struct {
+        QString cmd;
+        QStringList args;
+        QString port;  // null: the simulator's
+        int exit;
+        QString message;
+    } rows[] = {
+        {"send", {"10.9.0.1", "AT"}, {}, 1, "with --serial the TARGET is \"-\" (the module on the serial line)"},
+        {"send", {"-", "AT"}, "/nonexistent/ttyX", 3, "cannot open serial port /nonexistent/ttyX: "},
+        {"send", {"-", "AT"}, "", 3, "--serial needs a port name"},
+        {"send", {"-", "AT", "--baud", "fast"}, {}, 3, "--baud needs a baud rate"},
+        {"send", {"-", "AT", "--parity", "X"}, {}, 3, "--parity is one of None, Odd, Even, Mark, Space"},
+        {"send", {"-", "AT", "--data-bits", "9"}, {}, 3, "--data-bits is one of 5, 6, 7, 8"},
+        {"send", {"-", "AT", "--stop-bits", "3"}, {}, 3, "--stop-bits is one of 1, 1.5, 2"},
+        {"send", {"-", "AT", "--flow", "hw"}, {}, 3, "--flow is one of NFC (none), FC (RTS/CTS), FCR (XON/XOFF)"},
+        {"config-mode", {"extra"}, {}, 2, "config-mode takes no arguments"},
+    };
+    for (const auto& row : rows) {
+        const TRun r = Cli(row.cmd, row.args, row.port);
+        EXPECT_EQ(r.iExit, row.exit) << row.args.join(' ').toStdString() << "\n" << r.Text();
+        EXPECT_TRUE(r.sErr.contains(row.message)) << row.args.join(' ').toStdString() << "\n" << r.Text();
+    }
+    // Without --serial, config-mode has nothing to talk to.
+    QProcess p;
+    p.start(QStringLiteral(ZYK_CLI), {QStringLiteral("config-mode")});
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 2);
+    EXPECT_TRUE(p.readAllStandardError().contains("config-mode needs --serial PORT"));
+}
