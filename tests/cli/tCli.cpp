@@ -1,6 +1,7 @@
 // zykcfg-cli as a user runs it: inside the PC namespace of a two-network lab, against simulated modules.
 #include "uNetTestKit.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -125,7 +126,13 @@ TEST_F(CliNet, SearchPortHeldByAnotherProgramIsNamed)
 {
     QProcess* holder = lab->Spawn(lab->sPc, QStringLiteral("socat"), {QStringLiteral("-u"), QStringLiteral("UDP4-RECV:48899"), QStringLiteral("-")});
     ASSERT_NE(holder, nullptr);
-    QThread::msleep(300);
+    // Wait until socat holds the port (48899 is BF03 in the kernel's table).
+    QElapsedTimer clock;
+    clock.start();
+    QString table;
+    while (clock.elapsed() < 10000 && !table.contains(QStringLiteral(":BF03 ")))
+        lab->Run(lab->sPc, {QStringLiteral("cat"), QStringLiteral("/proc/net/udp")}, &table);
+    ASSERT_TRUE(table.contains(QStringLiteral(":BF03 "))) << table.toStdString();
     const TRun r = Cli({QStringLiteral("discover")});
     EXPECT_RUN(r, 3);
     EXPECT_TRUE(r.sOut.contains(QStringLiteral("Port is occupied")));
