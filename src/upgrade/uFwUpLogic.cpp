@@ -4,9 +4,20 @@
 #include "uProFun.h"
 #include "uResText.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+
+qint64 TStopwatch::SteadyMs()
+{
+    static const QElapsedTimer clock = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return clock.elapsed();
+}
 
 void TStopwatch::Reset()
 {
@@ -18,7 +29,7 @@ void TStopwatch::Start()
 {
     if (FbRunning)
         return;
-    FTimer.start();
+    FiStartMs = FClock();
     FbRunning = true;
 }
 
@@ -26,11 +37,11 @@ void TStopwatch::Stop()
 {
     if (!FbRunning)
         return;
-    FiStoppedMs += FTimer.elapsed();
+    FiStoppedMs += FClock() - FiStartMs;
     FbRunning = false;
 }
 
-qint64 TStopwatch::ElapsedMs() const { return FiStoppedMs + (FbRunning ? FTimer.elapsed() : 0); }
+qint64 TStopwatch::ElapsedMs() const { return FiStoppedMs + (FbRunning ? FClock() - FiStartMs : 0); }
 
 // ---------------------------------------------------------------------------------------------------------------
 
@@ -66,10 +77,22 @@ QString TFwUpLogic::GetDevIp() const
     return FsDevIp;
 }
 
+QString TFwUpLogic::GetDevMac() const
+{
+    QMutexLocker lock(&FLock);
+    return FsDevMac;
+}
+
 int TFwUpLogic::iBindingIndex() const
 {
     QMutexLocker lock(&FLock);
     return FiBindingIndex;
+}
+
+void TFwUpLogic::setClock(const TStopwatch::TClock& AClock)
+{
+    FSwWaitBootp.setClock(AClock);
+    FSwWaitTftp.setClock(AClock);
 }
 
 QString TFwUpLogic::StepCaption(int AiStep) const
@@ -192,7 +215,12 @@ void TFwUpLogic::HandleBootpPkt(TBootpPacket& APacket, const TFwUpBinding& ABind
         devIp = FsDevIp;
         svrIp = FsSvrIp;
     }
-    if (!FbNoChkMac && APacket.ChAddrMacText() != devMac) {
+    // A request from a module that another running window upgrades is that window's, whether or not this
+    // one verifies MACs: answering it would hand that module this window's address and firmware.
+    const QString mac = APacket.ChAddrMacText();
+    if (mac != devMac && FFwUpSvr->ObserverDevMacRunning(mac, this))
+        return;
+    if (!FbNoChkMac && mac != devMac) {
         ShowStep(2, LoadResText(resMacNotMatch), false);
         return;
     }

@@ -6,10 +6,10 @@
 #include "uObservers.h"
 
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QMutex>
 #include <QObject>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class TIniFwUp;
@@ -26,9 +26,13 @@ public:
     virtual void ShowParams(const QString& AsFileName, const QString& AsMac, const QString& AsDevIp, const QString& AsLoIp, bool AbNoChkMac) = 0;
 };
 
-// A stopwatch that keeps its elapsed time when stopped.
+// A stopwatch that keeps its elapsed time when stopped. Its clock (milliseconds, monotonic) can be replaced.
 class TStopwatch {
 public:
+    using TClock = std::function<qint64()>;
+    static qint64 SteadyMs();
+
+    void setClock(TClock AClock) { FClock = std::move(AClock); }
     void Reset();
     void Start();
     void Stop();
@@ -36,7 +40,8 @@ public:
     qint64 ElapsedMs() const;
 
 private:
-    QElapsedTimer FTimer;
+    TClock FClock = &TStopwatch::SteadyMs;
+    qint64 FiStartMs = 0;
     qint64 FiStoppedMs = 0;
     bool FbRunning = false;
 };
@@ -58,6 +63,7 @@ public:
     void ParamInit(const QString& AsFileName, const QString& AsMac, const QString& AsDevIp, const QString& AsLoIp, int AiBindingIndex) override;
     bool StartUp(const QString& AsFileName, const QString& AsMac, const QString& AsDevIp, const QString& AsLoIp, int AiBindingIndex) override;
     QString GetDevIp() const override;
+    QString GetDevMac() const override;
     bool bEnable() const override { return FbEnable; }
     void setbEnable(bool AbEnable) override;
 
@@ -74,6 +80,8 @@ public:
     bool bNoChkMac() const { return FbNoChkMac; }
     void setbNoChkMac(bool AbValue) { FbNoChkMac = AbValue; }
     int iBindingIndex() const;
+    // Both stopwatches read this clock from now on (tests step it by hand).
+    void setClock(const TStopwatch::TClock& AClock);
     const TStopwatch& SwWaitBootp() const { return FSwWaitBootp; }
     const TStopwatch& SwWaitTftp() const { return FSwWaitTftp; }
     // The step captions last shown, for front ends without a window of their own.

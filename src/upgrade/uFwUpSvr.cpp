@@ -125,6 +125,13 @@ bool TFwUpSvr::ObserverDevIpExists(const QString& AsIp)
     return std::any_of(observers.begin(), observers.end(), [&](const auto& o) { return o->GetDevIp() == AsIp; });
 }
 
+bool TFwUpSvr::ObserverDevMacRunning(const QString& AsMac, const IObserver_FwUp* AExcept)
+{
+    const auto observers = LiveObservers();
+    return std::any_of(observers.begin(), observers.end(),
+                       [&](const auto& o) { return o.get() != AExcept && o->bEnable() && o->GetDevMac() == AsMac; });
+}
+
 void TFwUpSvr::NotifyBootpPkt(TBootpPacket& APacket, const TFwUpBinding& ABinding)
 {
     for (const auto& observer : LiveObservers())

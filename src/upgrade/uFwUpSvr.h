@@ -31,6 +31,7 @@ public:
     void RegisterObserver(const std::shared_ptr<IObserver_FwUp>& AObserver) override;
     void UnregisterObserver(const IObserver_FwUp* AObserver) override;
     bool ObserverDevIpExists(const QString& AsIp) override;
+    bool ObserverDevMacRunning(const QString& AsMac, const IObserver_FwUp* AExcept) override;
     void NotifyBootpPkt(TBootpPacket& APacket, const TFwUpBinding& ABinding) override;
     void NotifyReadFile(const TPeerInfo& APeer, bool& AbGrantAccess, std::unique_ptr<QIODevice>& AStream) override;
     void NotifyTftpTransferComplete(bool AbSuccess, const TPeerInfo& APeer) override;

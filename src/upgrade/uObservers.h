@@ -32,6 +32,8 @@ public:
     virtual void ParamInit(const QString& AsFileName, const QString& AsMac, const QString& AsDevIp, const QString& AsLoIp, int AiBindingIndex) = 0;
     virtual bool StartUp(const QString& AsFileName, const QString& AsMac, const QString& AsDevIp, const QString& AsLoIp, int AiBindingIndex) = 0;
     virtual QString GetDevIp() const = 0;
+    // The MAC of the module this observer upgrades (12 upper-case hex digits; empty when none).
+    virtual QString GetDevMac() const = 0;
     virtual bool bEnable() const = 0;
     virtual void setbEnable(bool AbEnable) = 0;
 };
@@ -43,6 +45,9 @@ public:
     virtual void RegisterObserver(const std::shared_ptr<IObserver_FwUp>& AObserver) = 0;
     virtual void UnregisterObserver(const IObserver_FwUp* AObserver) = 0;
     virtual bool ObserverDevIpExists(const QString& AsIp) = 0;
+    // True when a running observer other than AExcept upgrades the module with this MAC: its BOOTP requests
+    // belong to that observer, also for one that does not verify MACs.
+    virtual bool ObserverDevMacRunning(const QString& AsMac, const IObserver_FwUp* AExcept) = 0;
     virtual void NotifyBootpPkt(TBootpPacket& APacket, const TFwUpBinding& ABinding) = 0;
     virtual void NotifyReadFile(const TPeerInfo& APeer, bool& AbGrantAccess, std::unique_ptr<QIODevice>& AStream) = 0;
     virtual void NotifyTftpTransferComplete(bool AbSuccess, const TPeerInfo& APeer) = 0;

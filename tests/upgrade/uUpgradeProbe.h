@@ -63,6 +63,7 @@ public:
     void ParamInit(const QString&, const QString&, const QString&, const QString&, int) override {}
     bool StartUp(const QString&, const QString&, const QString&, const QString&, int) override { return false; }
     QString GetDevIp() const override { return FsDevIp; }
+    QString GetDevMac() const override { return sDevMac; }
     bool bEnable() const override { return FbEnabled; }
     void setbEnable(bool AbEnable) override { FbEnabled = AbEnable; }
 
@@ -78,6 +79,7 @@ public:
     QList<QPair<bool, TPeerInfo>> Completions;
     QList<TPeerInfo> ReadRequests;
     QString sGrantFile;
+    QString sDevMac;
 
 private:
     QString FsDevIp;

@@ -1,0 +1,202 @@
+// Whole upgrades of simulated modules (zykcfg-modsim's upgrade side) across the namespace lab: by the upgrade
+// logic in this process, two modules at once, and by zykcfg-cli.
+#include "uFwUpSvr.h"
+#include "uIniFwUp.h"
+#include "uMemoryLineView.h"
+#include "uUpgradeProbe.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString cPc1 = TTwoLanLab::csPcIp1;
+
+class UpgradeEndToEnd : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        if (!TNetLab::SkipReason().isEmpty())
+            return;
+        FLab = new TTwoLanLab;
+        if (FLab->IsOk())
+            FLab->AddModuleAddrs(1, 2);
+    }
+    static void TearDownTestSuite()
+    {
+        delete FLab;
+        FLab = nullptr;
+    }
+    void SetUp() override
+    {
+        SKIP_UNLESS_LAB();
+        ASSERT_TRUE(FLab->IsOk()) << FLab->sError().toStdString();
+    }
+    void TearDown() override
+    {
+        for (QProcess* p : FSims)
+            FLab->Kill(p);
+        FSims.clear();
+    }
+
+    QString Firmware(const QString& AsName, const QByteArray& AData)
+    {
+        const QString path = FDir.filePath(AsName);
+        EXPECT_TRUE(WriteFile(path, AData));
+        return path;
+    }
+
+    // A simulator in lan1 playing the module at AsIp, which expects the image of AsFirmware.
+    QProcess* Sim(const QString& AsIp, const QString& AsFirmware, const QStringList& AExtra = {})
+    {
+        QProcess* sim = FLab->Spawn(FLab->sLan1, QStringLiteral(ZYK_MODSIM),
+                                    QStringList{QStringLiteral("--no-network"), QStringLiteral("--fw-expect"), AsFirmware,
+                                                QStringLiteral("--fw-bootp-every"), QStringLiteral("500")}
+                                        + AExtra + QStringList{QStringLiteral("--module"), AsIp});
+        EXPECT_TRUE(TNetLab::WaitOutput(sim, "ready", 10000)) << TNetLab::Output(sim).constData();
+        FSims << sim;
+        return sim;
+    }
+
+    static QString MacOf(const QString& AsIp)
+    {
+        return QStringLiteral("02A0%1").arg(QHostAddress(AsIp).toIPv4Address(), 8, 16, QLatin1Char('0')).toUpper();
+    }
+
+    // Waits until the process has printed AText AiCount times.
+    static bool WaitCount(QProcess* AProc, const QByteArray& AText, int AiCount, int AiTimeoutMs = 5000)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (TNetLab::Output(AProc).count(AText) < AiCount && clock.elapsed() < AiTimeoutMs)
+            AProc->waitForReadyRead(100);
+        return TNetLab::Output(AProc).count(AText) == AiCount;
+    }
+
+    static TTwoLanLab* FLab;
+    QTemporaryDir FDir;
+    QList<QProcess*> FSims;
+};
+
+TTwoLanLab* UpgradeEndToEnd::FLab = nullptr;
+
+} // namespace
+
+TEST_F(UpgradeEndToEnd, ModulesAreUpgradedOneOrTwoAtATime)
+{
+    const QString ipA = TTwoLanLab::ModuleIp(1, 0);
+    const QString ipB = TTwoLanLab::ModuleIp(1, 1);
+    // The same tag on both images: only the MAC tells whose BOOTP request is whose.
+    const QString fwA = Firmware(QStringLiteral("a.bin"), "ZYK1" + TestBytes(300000, 1));
+    const QString fwB = Firmware(QStringLiteral("b.bin"), "ZYK1" + TestBytes(70001, 2));
+    QProcess* simA = Sim(ipA, fwA, {QStringLiteral("--fw-blksize"), QStringLiteral("1428")});
+    QProcess* simB = Sim(ipB, fwB);
+
+    TNetLab::TEnter in(FLab->sPc);
+    const auto server = TFwUpSvr::Create();
+    TMemoryLineView log;
+    server->CreatLogCtrl(&log);
+    const QString done = QStringLiteral("3. Transfer the file(success)");
+    int round = 0;
+    // Two windows at once, first with the do-not-verify-MAC box ticked (a new installation's default), then not.
+    for (const bool noChkMac : {true, false}) {
+        SCOPED_TRACE(noChkMac ? "MACs not verified" : "MACs verified");
+        ++round;
+        TIniFwUp ini;
+        ini.FFwUpChkMac = noChkMac;
+        TRecordingView viewA, viewB;
+        const auto logicA = TFwUpLogic::Create(server, &ini, &viewA);
+        const auto logicB = TFwUpLogic::Create(server, &ini, &viewB);
+        for (const auto& [logic, fw, ip] : {std::tuple{logicA, fwA, ipA}, std::tuple{logicB, fwB, ipB}}) {
+            logic->ParamInit(fw, MacOf(ip), ip, cPc1, 0);
+            ASSERT_TRUE(logic->StartPressed(fw, MacOf(ip), ip, cPc1));
+        }
+        ASSERT_TRUE(SpinUntil([&] { return viewA.Caption(3) == done && viewB.Caption(3) == done; }, 30000))
+            << viewA.FHistory.join(QLatin1Char('\n')).toStdString() << "\n--\n" << viewB.FHistory.join(QLatin1Char('\n')).toStdString()
+            << "\n--\n" << TNetLab::Output(simA).constData() << TNetLab::Output(simB).constData();
+        EXPECT_TRUE(WaitCount(simA, MacOf(ipA).toLatin1() + " received 300000 bytes: ok", round)) << TNetLab::Output(simA).constData();
+        EXPECT_TRUE(WaitCount(simB, MacOf(ipB).toLatin1() + " received 70001 bytes: ok", round)) << TNetLab::Output(simB).constData();
+        for (const TRecordingView* view : {&viewA, &viewB}) {
+            EXPECT_EQ(view->Caption(1), QStringLiteral("1. Enter upgrade state(success)"));
+            EXPECT_EQ(view->Caption(2), QStringLiteral("2. Verify upgrade info(success)"));
+            EXPECT_FALSE(view->Error(1) || view->Error(2) || view->Error(3));
+            // The other module's request is the other window's business, not a mismatch of this one.
+            EXPECT_FALSE(view->FHistory.join(QLatin1Char('\n')).contains(QLatin1String("does not match")));
+        }
+        EXPECT_FALSE(TNetLab::Output(simA).contains("failed") || TNetLab::Output(simB).contains("failed"));
+        logicA->Close();
+        logicB->Close();
+    }
+
+    // One module once more, by itself.
+    TIniFwUp ini;
+    TRecordingView view;
+    const auto logic = TFwUpLogic::Create(server, &ini, &view);
+    ASSERT_TRUE(logic->StartPressed(fwA, MacOf(ipA), ipA, cPc1));
+    ASSERT_TRUE(SpinUntil([&] { return view.Caption(3) == done; }, 30000)) << view.FHistory.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(WaitCount(simA, " received 300000 bytes: ok", 3)) << TNetLab::Output(simA).constData();
+}
+
+TEST_F(UpgradeEndToEnd, ModuleWithAnotherFirmwareIsNotServed)
+{
+    const QString ip = TTwoLanLab::ModuleIp(1, 0);
+    const QString fw = Firmware(QStringLiteral("fw.bin"), "ABCD" + TestBytes(5000, 3));
+    QProcess* sim = Sim(ip, fw, {QStringLiteral("--fw-tag"), QStringLiteral("ABCE")});
+    TNetLab::TEnter in(FLab->sPc);
+    const auto server = TFwUpSvr::Create();
+    TIniFwUp ini;
+    TRecordingView view;
+    const auto logic = TFwUpLogic::Create(server, &ini, &view);
+    ASSERT_TRUE(logic->StartPressed(fw, MacOf(ip), ip, cPc1));
+    ASSERT_TRUE(SpinUntil([&] { return view.Error(2); }, 10000)) << TNetLab::Output(sim).constData();
+    EXPECT_EQ(view.Caption(2), QStringLiteral("2. Verify upgrade info(Firmware does not match)"));
+    EXPECT_TRUE(TNetLab::WaitOutput(sim, "BOOTP request 2", 5000));  // unanswered, it asks again
+    EXPECT_FALSE(TNetLab::Output(sim).contains("BOOTP reply"));
+}
+
+TEST_F(UpgradeEndToEnd, CliRunsTheWholeExchangeAndPrintsTheSteps)
+{
+    const QString ip = TTwoLanLab::ModuleIp(1, 1);
+    const QString fw = Firmware(QStringLiteral("fw.bin"), "ZYK1" + TestBytes(200000, 4));
+    QProcess* sim = Sim(ip, fw);
+    const QStringList base{QStringLiteral(ZYK_CLI), QStringLiteral("upgrade"), QStringLiteral("--mac"),
+                           MacOf(ip).insert(2, QLatin1Char(':')), QStringLiteral("--ip"), ip, QStringLiteral("--local-ip"), cPc1};
+    QString out;
+    EXPECT_EQ(FLab->Run(FLab->sPc, base + QStringList{QStringLiteral("--verify-mac"), fw}, &out, 60000), 0) << out.toStdString();
+    const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList expected{QStringLiteral("1. Enter upgrade state(30s,Please wait a moment)"), QStringLiteral("1. Enter upgrade state(success)"),
+                               QStringLiteral("2. Verify upgrade info(30s,Please wait a moment)"), QStringLiteral("2. Verify upgrade info(success)"),
+                               QStringLiteral("3. Transfer the file(Please wait patiently...)"), QStringLiteral("3. Transfer the file(success)")};
+    // The count-down lines come only when the timer ticks in between; the rest in this order.
+    QStringList steps;
+    for (const QString& line : lines)
+        if (!line.contains(QLatin1String("s,Please wait a moment")))
+            steps << line;
+    EXPECT_EQ(steps, (QStringList{expected[1], expected[3], expected[4], expected[5]})) << out.toStdString();
+    EXPECT_TRUE(TNetLab::WaitOutput(sim, " received 200000 bytes: ok", 5000));
+
+    // Bad input is refused before anything is sent; a wrong firmware fails with exit status 1.
+    struct TCase {
+        QStringList Args;
+        int iExit;
+    };
+    const TCase cases[] = {
+        {{QStringLiteral(ZYK_CLI), QStringLiteral("upgrade"), QStringLiteral("--mac"), QStringLiteral("02A0"), QStringLiteral("--ip"), ip,
+          QStringLiteral("--local-ip"), cPc1, fw},
+         2},
+        {base + QStringList{FDir.filePath(QStringLiteral("missing.bin"))}, 2},
+        {{QStringLiteral(ZYK_CLI), QStringLiteral("upgrade"), QStringLiteral("--mac"), MacOf(ip), QStringLiteral("--ip"), ip,
+          QStringLiteral("--local-ip"), QStringLiteral("10.9.9.9"), fw},
+         2},
+        {base + QStringList{Firmware(QStringLiteral("other.bin"), "ZYK2" + TestBytes(100, 5))}, 1},
+    };
+    for (const TCase& c : cases) {
+        QString text;
+        EXPECT_EQ(FLab->Run(FLab->sPc, c.Args, &text, 60000), c.iExit) << text.toStdString();
+        EXPECT_FALSE(text.isEmpty());
+    }
+}
