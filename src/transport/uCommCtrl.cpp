@@ -387,8 +387,7 @@ void TCommCtrl::setRtsControl(TRtsControl v)
 void TCommCtrl::setiReadIntervalTimeout(quint32 v)
 {
     FiReadIntervalTimeout = v;
-    // A timer that is running keeps its old interval until it fires; the next arrival restarts it with
-    // this one.
+    // A running timer starts again with the new interval.
     FtmrBlock->setInterval(int(qMin<quint32>(v, quint32(INT_MAX))));
 }
 

@@ -204,25 +204,26 @@ TEST_F(CommCtrlTest, WritesReachTheOtherEndWhole)
 
 TEST_F(CommCtrlTest, BlocksEndAtSilenceOrAt1024Bytes)
 {
-    comm->setBaudRate(9600);  // read interval 148 ms
+    comm->setBaudRate(1200);  // read interval 250 ms: wide margins on a busy machine
     ASSERT_TRUE(comm->Open());
+    EXPECT_EQ(comm->iReadIntervalTimeout(), 250u);
 
     // Pieces closer together than the interval make one block.
     peer.Write("+VER:");
     QTest::qWait(40);
     peer.Write("V1.0.3\r\nOK\r\n");
     ASSERT_TRUE(WaitBlocks(1));
-    QTest::qWait(400);
+    QTest::qWait(600);
     ASSERT_EQ(blocks.size(), 1);
     EXPECT_EQ(blocks[0], QByteArray("+VER:V1.0.3\r\nOK\r\n"));
 
     // A pause longer than the interval splits an answer.
     blocks.clear();
     peer.Write("+MAC:02A0");
-    QTest::qWait(450);
+    QTest::qWait(700);
     peer.Write("C0A80001\r\n");
     ASSERT_TRUE(WaitBlocks(2));
-    QTest::qWait(300);
+    QTest::qWait(500);
     ASSERT_EQ(blocks.size(), 2);
     EXPECT_EQ(blocks[0], QByteArray("+MAC:02A0"));
     EXPECT_EQ(blocks[1], QByteArray("C0A80001\r\n"));
@@ -234,7 +235,7 @@ TEST_F(CommCtrlTest, BlocksEndAtSilenceOrAt1024Bytes)
         burst += char('0' + i % 10);
     peer.Write(burst);
     ASSERT_TRUE(WaitBlocks(3));
-    QTest::qWait(300);
+    QTest::qWait(500);
     ASSERT_EQ(blocks.size(), 3);
     EXPECT_EQ(blocks[0].size(), 1024);
     EXPECT_EQ(blocks[1].size(), 1024);
@@ -247,7 +248,7 @@ TEST_F(CommCtrlTest, ShortIntervalAtHighBaudRates)
     comm->setBaudRate(115200);  // read interval 100 ms
     ASSERT_TRUE(comm->Open());
     peer.Write("a");
-    QTest::qWait(160);
+    QTest::qWait(350);
     peer.Write("+ok");
     ASSERT_TRUE(WaitBlocks(2));
     EXPECT_EQ(blocks[0], QByteArray("a"));
@@ -379,14 +380,16 @@ TEST_F(CommCtrlTest, SettingsChangedWhileOpenReachThePort)
     EXPECT_TRUE(comm->SendStr("still\r\n"));
     EXPECT_EQ(peer.ReadCount(7), QByteArray("still\r\n"));
 
-    // The read interval applies at once: at 20 ms, a 120 ms pause splits.
-    comm->setiReadIntervalTimeout(20);
+    // The read interval applies at once: at 2000 ms a 500 ms pause no longer ends a block (at 148 ms it would).
+    comm->setiReadIntervalTimeout(2000);
+    blocks.clear();
     peer.Write("12");
-    QTest::qWait(120);
+    QTest::qWait(500);
     peer.Write("34");
-    ASSERT_TRUE(WaitBlocks(2));
-    EXPECT_EQ(blocks[0], QByteArray("12"));
-    EXPECT_EQ(blocks[1], QByteArray("34"));
+    QTest::qWait(500);
+    EXPECT_TRUE(blocks.isEmpty());
+    ASSERT_TRUE(WaitBlocks(1, 4000));
+    EXPECT_EQ(blocks[0], QByteArray("1234"));
 }
 
 TEST_F(CommCtrlTest, AHandlerThatWaitsGetsTheNextBlockAfterItReturns)

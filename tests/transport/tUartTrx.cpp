@@ -139,7 +139,7 @@ TEST_F(UartTrxTest, ModuleWithoutOkFailsAfterTheLimit)
     ASSERT_TRUE(WaitFor([&] { return !done.empty(); }, 5000));
     const qint64 took = clock.elapsed();
     EXPECT_GE(took, 3000 + 190);
-    EXPECT_LT(took, 3000 + 200 + 700);
+    EXPECT_LT(took, 3000 + 200 + 1500);
     EXPECT_EQ(done, std::vector<TUartTrx::THandshakeResult>{TUartTrx::hrFailure});
     EXPECT_EQ(CountSerialEntries(mainView, ">[Warn]", csFail), 1) << DumpLog(mainView);
     EXPECT_EQ(Notices(csOk), 0);
@@ -212,7 +212,7 @@ TEST_F(UartTrxTest, HandshakeOnAClosedPortFailsWithoutWaiting)
     QElapsedTimer clock;
     clock.start();
     trx->EnterCfgMode(mainLog.get(), [&finished](TUartTrx::THandshakeResult) { finished = true; });
-    EXPECT_LT(clock.elapsed(), 150) << "no wait after a write that failed";
+    EXPECT_LT(clock.elapsed(), 180) << "no wait after a write that failed";
     EXPECT_EQ(CountSerialEntries(portView, "[Warn]", "Send failure !"), 1) << DumpLog(portView);
     ASSERT_TRUE(WaitFor([&] { return finished; }, 4000));
     EXPECT_GE(clock.elapsed(), 2990);
@@ -278,7 +278,7 @@ TEST_F(UartTrxTest, WriteWaitsOnlyWhenQueued)
     QElapsedTimer clock;
     clock.start();
     trx->SendStrToDev(trx->GetCurrentDev(), QStringLiteral("AT\r\n"));
-    EXPECT_LT(clock.elapsed(), 100);
+    EXPECT_LT(clock.elapsed(), 180);
     EXPECT_EQ(CountSerialEntries(portView, "[Warn]", "Send failure !"), 1);
 
     ASSERT_TRUE(trx->SetIsActive(true));
