@@ -123,7 +123,8 @@ int RunUpgrade(TCliContext& ACtx)
     tick.start(1000);
     logic->Tick();
     // The count-downs bound the waits; the transfer ends when the module is done or gone.
-    TCliContext::WaitFor([&] { return view.FbEnded; }, INT_MAX);
+    // The end comes with a last step (success, failure, time-out or mismatch) shown just after it.
+    TCliContext::WaitFor([&] { return view.FbEnded && (view.FbFailed || view.FbSucceeded); }, INT_MAX);
     tick.stop();
     logic->Close();
     if (view.FbFailed || !view.FbSucceeded) {

@@ -58,7 +58,9 @@ bool TFwUdpServer::setActive(bool AbActive, QString* AsError)
     if (AbActive == Active())
         return true;
     if (!AbActive) {
-        delete FNotifier;
+        // Possibly called from a handler of this very notifier's signal.
+        FNotifier->setEnabled(false);
+        FNotifier->deleteLater();
         FNotifier = nullptr;
         ::close(FiFd);
         FiFd = -1;
