@@ -275,7 +275,8 @@ void TCommCtrl::PortError(int AError)
     if (!FOpenStatus || FbLost || (e != QSerialPort::ResourceError && e != QSerialPort::ReadError))
         return;
     FbLost = true;
-    const QString why = FPort->errorString();
+    // The port's own error text may still name an earlier, unrelated failure.
+    const QString why = e == QSerialPort::ResourceError ? QStringLiteral("the device is gone") : QStringLiteral("reading failed (unplugged, or closed at the other end)");
     QTimer::singleShot(0, this, [this, why] {
         if (!FbLost || !FOpenStatus)
             return;

@@ -314,7 +314,7 @@ TEST_F(CommCtrlTest, OtherEndVanishesWhileOpen)
     EXPECT_EQ(CountSerialEntries(view, "[Success]", "Serial port " + pty->sA() + " closed"), 1) << DumpLog(view);
     bool lostLine = false;
     for (const auto& e : SerialLogEntries(view))
-        lostLine = lostLine || e.sMsg.startsWith("Serial port " + pty->sA() + " lost");
+        lostLine = lostLine || e.sMsg.startsWith("Serial port " + pty->sA() + " lost: ");
     EXPECT_TRUE(lostLine) << DumpLog(view);
     EXPECT_FALSE(comm->SendStr("AT\r\n"));
 
