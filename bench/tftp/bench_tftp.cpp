@@ -2,7 +2,7 @@
 // both serving their own folder on the same address of a PC namespace, the client in a lan namespace on the
 // other end of a veth pair. Runs alternate between the two servers; the median of each is reported.
 //
-//   bench_tftp [--size MIB] [--runs N] [--blksize 512,1428,8192] [--verbose]
+//   bench_tftp [--size MIB] [--runs N] [--blksize 512,1428,8192] [--placement same|spread|free] [--verbose]
 //   bench_tftp --serve DIR --bind IP --port N      (our server alone; what the benchmark starts)
 #include "uNetLab.h"
 #include "uTftpServer.h"
@@ -52,11 +52,11 @@ struct TRun {
 };
 
 // One fetch by curl from the lan namespace; -1 seconds when it failed.
-TRun Fetch(TNetLab& ALab, const QString& AsNs, const QString& AsUrl, int AiBlksize, qint64 AiExpected)
+TRun Fetch(TNetLab& ALab, const QString& AsNs, const QStringList& APin, const QString& AsUrl, int AiBlksize, qint64 AiExpected)
 {
     QString out;
     const int rc = ALab.Run(AsNs,
-                            {QStringLiteral("curl"), QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                            APin + QStringList{QStringLiteral("curl"), QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
                              QStringLiteral("--tftp-blksize"), QString::number(AiBlksize), QStringLiteral("-w"),
                              QStringLiteral("%{time_total} %{size_download}"), AsUrl},
                             &out, 300000);
@@ -72,7 +72,7 @@ TRun Fetch(TNetLab& ALab, const QString& AsNs, const QString& AsUrl, int AiBlksi
     return run;
 }
 
-double MedianMBps(std::vector<double> AValues)
+double Median(std::vector<double> AValues)
 {
     if (AValues.empty())
         return 0;
@@ -100,7 +100,7 @@ int main(int argc, char** argv)
         return 2;
     }
     const qint64 size = option(QStringLiteral("--size"), QStringLiteral("16")).toLongLong() << 20;
-    const int runs = option(QStringLiteral("--runs"), QStringLiteral("5")).toInt();
+    const int runs = option(QStringLiteral("--runs"), QStringLiteral("7")).toInt();
     const bool verbose = args.contains(QStringLiteral("--verbose"));
     QList<int> blksizes;
     for (const QString& b : option(QStringLiteral("--blksize"), QStringLiteral("512,1428,8192")).split(QLatin1Char(',')))
@@ -135,10 +135,26 @@ int main(int argc, char** argv)
     }
 
     const QString ip = TTwoLanLab::csPcIp1;
-    QProcess* ourServer = lab.Spawn(lab.sPc, QCoreApplication::applicationFilePath(),
-                                    {QStringLiteral("--serve"), ours, QStringLiteral("--bind"), ip, QStringLiteral("--port"), QStringLiteral("69")});
-    QProcess* theirServer = lab.Spawn(lab.sPc, QStringLiteral("in.tftpd"),
-                                      {QStringLiteral("-L"), QStringLiteral("-s"), theirs, QStringLiteral("-a"), ip + QStringLiteral(":6969")});
+    // Where the processes run, the same for both servers. "same" (the default) puts servers and client on
+    // CPU 0: each round trip then costs what the server and the client do. "spread" puts the client on
+    // CPU 1: each round trip then also pays two cross-CPU wake-ups, which on a virtual machine cost more
+    // than everything else and hide the servers' own work. "free" leaves it to the scheduler.
+    const QString placement = option(QStringLiteral("--placement"), QStringLiteral("same"));
+    const bool pin = placement != QLatin1String("free");
+    if (pin && placement != QLatin1String("same") && (placement != QLatin1String("spread") || QThread::idealThreadCount() < 2)) {
+        std::fprintf(stderr, "--placement is same, spread (two CPUs or more) or free\n");
+        return 2;
+    }
+    const QStringList serverPin = pin ? QStringList{QStringLiteral("-c"), QStringLiteral("0")} : QStringList();
+    const QStringList clientPin = pin ? QStringList{QStringLiteral("taskset"), QStringLiteral("-c"),
+                                                    placement == QLatin1String("spread") ? QStringLiteral("1") : QStringLiteral("0")}
+                                      : QStringList();
+    QProcess* ourServer = lab.Spawn(lab.sPc, pin ? QStringLiteral("taskset") : QCoreApplication::applicationFilePath(),
+                                    (pin ? serverPin + QStringList{QCoreApplication::applicationFilePath()} : QStringList())
+                                        + QStringList{QStringLiteral("--serve"), ours, QStringLiteral("--bind"), ip, QStringLiteral("--port"), QStringLiteral("69")});
+    QProcess* theirServer = lab.Spawn(lab.sPc, pin ? QStringLiteral("taskset") : QStringLiteral("in.tftpd"),
+                                      (pin ? serverPin + QStringList{QStringLiteral("in.tftpd")} : QStringList())
+                                          + QStringList{QStringLiteral("-L"), QStringLiteral("-s"), theirs, QStringLiteral("-a"), ip + QStringLiteral(":6969")});
     if (!TNetLab::WaitOutput(ourServer, "ready", 10000) || !theirServer) {
         std::fprintf(stderr, "servers did not start: %s\n", TNetLab::Output(ourServer).constData());
         return 2;
@@ -146,30 +162,40 @@ int main(int argc, char** argv)
     QThread::msleep(300);  // tftpd-hpa prints nothing when it is ready
 
     QTextStream out(stdout);
-    out << QStringLiteral("TFTP read of a %1 MiB file by curl over a veth link, median of %2 runs each\n").arg(size >> 20).arg(runs);
+    out << QStringLiteral("TFTP read of a %1 MiB file by curl over a veth link, %2 pairs of runs back to back%3\n")
+               .arg(size >> 20)
+               .arg(runs)
+               .arg(placement == QLatin1String("same")     ? QStringLiteral(" (servers and client on CPU 0)")
+                    : placement == QLatin1String("spread") ? QStringLiteral(" (servers on CPU 0, client on CPU 1)")
+                                                           : QStringLiteral(" (CPUs as the scheduler likes)"));
+    out << QStringLiteral("throughput: median of each server's runs; ratio: median of the pairs' ratios\n");
     out << QStringLiteral("%1 %2 %3 %4\n").arg(QStringLiteral("blksize"), 8).arg(QStringLiteral("ours MB/s"), 12).arg(QStringLiteral("tftpd-hpa MB/s"), 15).arg(QStringLiteral("ours/theirs"), 12);
     out.flush();
     bool allMet = true;
     for (int blksize : blksizes) {
-        std::vector<double> oursMBps, theirsMBps;
+        std::vector<double> oursMBps, theirsMBps, ratios;
         const QString ourUrl = QStringLiteral("tftp://%1:69/image.bin").arg(ip);
         const QString theirUrl = QStringLiteral("tftp://%1:6969/image.bin").arg(ip);
         for (int r = 0; r < runs; ++r) {
             // Alternate which goes first, so that neither always meets a warm or a cold machine.
+            double pair[2] = {0, 0};
             for (int k = 0; k < 2; ++k) {
                 const bool oursNow = (r + k) % 2 == 0;
-                const TRun run = Fetch(lab, lab.sLan1, oursNow ? ourUrl : theirUrl, blksize, size);
+                const TRun run = Fetch(lab, lab.sLan1, clientPin, oursNow ? ourUrl : theirUrl, blksize, size);
                 if (run.dSeconds <= 0)
                     return 1;
                 const double mbps = double(run.iBytes) / run.dSeconds / 1e6;
                 (oursNow ? oursMBps : theirsMBps).push_back(mbps);
+                pair[oursNow ? 0 : 1] = mbps;
                 if (verbose)
                     std::fprintf(stderr, "  blksize %d %s %.2f MB/s\n", blksize, oursNow ? "ours  " : "theirs", mbps);
             }
+            ratios.push_back(pair[0] / pair[1]);
         }
-        const double o = MedianMBps(oursMBps);
-        const double t = MedianMBps(theirsMBps);
-        const double ratio = t > 0 ? o / t : 0;
+        const double o = Median(oursMBps);
+        const double t = Median(theirsMBps);
+        // Each pair of runs back to back meets the same machine; the median of their ratios is the figure.
+        const double ratio = Median(ratios);
         allMet &= ratio >= 1.0;
         out << QStringLiteral("%1 %2 %3 %4\n").arg(blksize, 8).arg(o, 12, 'f', 2).arg(t, 15, 'f', 2).arg(ratio, 12, 'f', 3);
         out.flush();

@@ -37,15 +37,18 @@ sockaddr_in ToSockAddr(const QHostAddress& AIp, quint16 AwPort)
 
 QString PeerText(const TPeerInfo& APeer) { return QStringLiteral("%1:%2").arg(APeer.PeerIP).arg(APeer.PeerPort); }
 
-// A UDP socket on (address, ephemeral port); the wildcard address when that one cannot be bound.
-int OpenTransferSocket(const QHostAddress& ALocalIp)
+// A UDP socket on (address, port); the wildcard address when that one cannot be bound. -1 on failure.
+int OpenUdpSocket(const QHostAddress& ALocalIp, quint16 AwPort, bool AbShared)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return -1;
-    sockaddr_in local = ToSockAddr(ALocalIp, 0);
+    const int on = 1;
+    if (AbShared)
+        ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on));
+    sockaddr_in local = ToSockAddr(ALocalIp, AwPort);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
-        local = ToSockAddr(QHostAddress(QHostAddress::AnyIPv4), 0);
+        local = ToSockAddr(QHostAddress(QHostAddress::AnyIPv4), AwPort);
         if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
             ::close(fd);
             return -1;
@@ -53,14 +56,50 @@ int OpenTransferSocket(const QHostAddress& ALocalIp)
     }
     return fd;
 }
+
+int OpenTransferSocket(const QHostAddress& ALocalIp) { return OpenUdpSocket(ALocalIp, 0, false); }
+
+// A transfer's sockets, both on one local port (its transfer id). The client's datagrams reach the data
+// socket, connected to the client, which spares the system a route look-up for every packet either way;
+// anybody else's reach the other one. Without a second socket the data socket is not connected and
+// takes everything.
+struct TTransferSockets {
+    int iData = -1;
+    int iOthers = -1;
+};
+
+TTransferSockets OpenTransferSockets(const QHostAddress& ALocalIp, const sockaddr_in& APeer)
+{
+    TTransferSockets sockets;
+    const int others = OpenUdpSocket(ALocalIp, 0, true);
+    if (others < 0)
+        return sockets;
+    sockaddr_in local{};
+    socklen_t len = sizeof(local);
+    ::getsockname(others, reinterpret_cast<sockaddr*>(&local), &len);
+    const int data = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    const int on = 1;
+    if (data >= 0 && ::setsockopt(data, SOL_SOCKET, SO_REUSEADDR, &on, sizeof(on)) == 0
+        && ::bind(data, reinterpret_cast<sockaddr*>(&local), sizeof(local)) == 0
+        && ::connect(data, reinterpret_cast<const sockaddr*>(&APeer), sizeof(APeer)) == 0) {
+        sockets.iData = data;
+        sockets.iOthers = others;
+        return sockets;
+    }
+    if (data >= 0)
+        ::close(data);
+    sockets.iData = others;
+    return sockets;
+}
 } // namespace
 
 // One granted read request, served on its own thread from its own socket.
 class TTftpTransfer {
 public:
-    TTftpTransfer(TTftpServer* AServer, quint64 AiId, int AiFd, const TPeerInfo& APeer, const sockaddr_in& APeerAddr,
+    TTftpTransfer(TTftpServer* AServer, quint64 AiId, TTransferSockets ASockets, const TPeerInfo& APeer, const sockaddr_in& APeerAddr,
                   std::unique_ptr<QIODevice> AStream, int AiBlockSize, bool AbNetascii, TOptions AOack, TTftpTiming ATiming)
-        : FiId(AiId), Peer(APeer), Stream(std::move(AStream)), FServer(AServer), FiFd(AiFd), FPeerAddr(APeerAddr),
+        : FiId(AiId), Peer(APeer), Stream(std::move(AStream)), FServer(AServer), FiFd(ASockets.iData),
+          FiOthersFd(ASockets.iOthers), FPeerAddr(APeerAddr),
           FiBlockSize(AiBlockSize), FbNetascii(AbNetascii), FOack(std::move(AOack)), FTiming(ATiming),
           FCur(4 + AiBlockSize), FNext(4 + AiBlockSize), FChunk(65536, Qt::Uninitialized)
     {
@@ -68,8 +107,9 @@ public:
     ~TTftpTransfer()
     {
         Abort();
-        if (FiFd >= 0)
-            ::close(FiFd);
+        for (int fd : {FiFd, FiOthersFd})
+            if (fd >= 0)
+                ::close(fd);
     }
 
     void Start()
@@ -85,8 +125,9 @@ public:
     void Abort()
     {
         FbStop = true;
-        if (FiFd >= 0)
-            ::shutdown(FiFd, SHUT_RDWR);  // wakes a thread waiting in recvfrom
+        for (int fd : {FiFd, FiOthersFd})
+            if (fd >= 0)
+                ::shutdown(fd, SHUT_RDWR);  // wakes a thread waiting in recvfrom
         Join();
     }
     void Join()
@@ -109,7 +150,12 @@ private:
     // Sends the packet and waits for the ACK of AwBlock, resending on the timer; AFirstSent runs once after
     // the first send, while the client is busy.
     TWait Exchange(const char* APacket, int AiSize, std::uint16_t AwBlock, const std::function<void()>& AFirstSent);
-    void Send(const char* AData, int AiSize, const sockaddr_in& ATo);
+    // To the client.
+    void Send(const char* AData, int AiSize);
+    // ERROR 5 to a datagram from somebody else.
+    void AnswerStranger(const sockaddr_in& AFrom);
+    // Answers whatever has come to the others' socket.
+    void AnswerStrangers();
     void SetReceiveTimeout(qint64 AiUs);
     qint64 RtoUs() const;
     void NoteRoundTrip(qint64 AiUs);
@@ -120,7 +166,9 @@ private:
     void Fail(const QString& AsResult) { sResult = AsResult; }
 
     TTftpServer* FServer;
-    int FiFd;
+    int FiFd;        // the client's datagrams (connected to it when FiOthersFd is in use)
+    int FiOthersFd;  // everybody else's; -1 when FiFd takes them too
+    qint64 FiOthersCheckedUs = 0;
     sockaddr_in FPeerAddr;
     int FiBlockSize;
     bool FbNetascii;
@@ -160,7 +208,7 @@ void TTftpTransfer::Run()
         const int size = FiNextSize;
         if (size < 0) {
             const QByteArray error = BuildError(ecNotDefined, QStringLiteral("Read error"));
-            Send(error.constData(), int(error.size()), FPeerAddr);
+            Send(error.constData(), int(error.size()));
             Fail(QStringLiteral("%1 read error in the served file").arg(PeerText(Peer)));
             return;
         }
@@ -181,7 +229,9 @@ void TTftpTransfer::Run()
 TTftpTransfer::TWait TTftpTransfer::Exchange(const char* APacket, int AiSize, std::uint16_t AwBlock,
                                              const std::function<void()>& AFirstSent)
 {
-    Send(APacket, AiSize, FPeerAddr);
+    // How often datagrams of others are looked at (and answered) while the client's are awaited.
+    constexpr qint64 ciOthersEveryUs = 50000;
+    Send(APacket, AiSize);
     const qint64 firstSent = NowUs();
     qint64 sent = firstSent;
     bool resent = false;
@@ -195,37 +245,38 @@ TTftpTransfer::TWait TTftpTransfer::Exchange(const char* APacket, int AiSize, st
             return wtFailed;
         }
         qint64 now = NowUs();
+        if (FiOthersFd >= 0 && now - FiOthersCheckedUs >= ciOthersEveryUs) {
+            AnswerStrangers();
+            FiOthersCheckedUs = now;
+        }
         if (now >= deadline) {
             if (now - firstSent >= qint64(FTiming.iGiveUpMs) * 1000) {
                 const QByteArray error = BuildError(ecNotDefined, QStringLiteral("Transfer timed out"));
-                Send(error.constData(), int(error.size()), FPeerAddr);
+                Send(error.constData(), int(error.size()));
                 Fail(QStringLiteral("%1 transfer timed out").arg(PeerText(Peer)));
                 return wtFailed;
             }
             rto = std::min(rto * 2, qint64(FTiming.iMaxRtoMs) * 1000);
-            Send(APacket, AiSize, FPeerAddr);
+            Send(APacket, AiSize);
             resent = true;
             sent = now;
             deadline = now + rto;
         }
-        SetReceiveTimeout(deadline - now);
+        SetReceiveTimeout(FiOthersFd >= 0 ? std::min(deadline - now, ciOthersEveryUs) : deadline - now);
         sockaddr_in from{};
         socklen_t fromLen = sizeof(from);
         const ssize_t n = ::recvfrom(FiFd, FRecv, sizeof(FRecv), 0, reinterpret_cast<sockaddr*>(&from), &fromLen);
         if (FbStop)
             continue;
         if (n < 0) {
-            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+            // ECONNREFUSED: the client's port was unreachable once; the timer decides what that means.
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNREFUSED)
                 continue;
             Fail(QStringLiteral("%1 receive error: %2").arg(PeerText(Peer), QString::fromLocal8Bit(std::strerror(errno))));
             return wtFailed;
         }
         if (from.sin_addr.s_addr != FPeerAddr.sin_addr.s_addr || from.sin_port != FPeerAddr.sin_port) {
-            const QByteArray error = BuildError(ecUnknownTid, QStringLiteral("Unknown transfer ID"));
-            Send(error.constData(), int(error.size()), from);
-            PostStatus(QStringLiteral("%1:%2 unknown transfer ID, answered with an error")
-                           .arg(QHostAddress(ntohl(from.sin_addr.s_addr)).toString())
-                           .arg(ntohs(from.sin_port)));
+            AnswerStranger(from);
             continue;
         }
         if (n < 4)
@@ -248,13 +299,39 @@ TTftpTransfer::TWait TTftpTransfer::Exchange(const char* APacket, int AiSize, st
     }
 }
 
-void TTftpTransfer::Send(const char* AData, int AiSize, const sockaddr_in& ATo)
+void TTftpTransfer::Send(const char* AData, int AiSize)
 {
     ssize_t n;
     do
-        n = ::sendto(FiFd, AData, size_t(AiSize), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&ATo), sizeof(ATo));
+        n = FiOthersFd >= 0 ? ::send(FiFd, AData, size_t(AiSize), MSG_NOSIGNAL)
+                            : ::sendto(FiFd, AData, size_t(AiSize), MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&FPeerAddr), sizeof(FPeerAddr));
     while (n < 0 && errno == EINTR);
     // A failed send counts as a lost packet: the timer resends it.
+}
+
+void TTftpTransfer::AnswerStranger(const sockaddr_in& AFrom)
+{
+    const QByteArray error = BuildError(ecUnknownTid, QStringLiteral("Unknown transfer ID"));
+    ::sendto(FiOthersFd >= 0 ? FiOthersFd : FiFd, error.constData(), size_t(error.size()), MSG_NOSIGNAL,
+             reinterpret_cast<const sockaddr*>(&AFrom), sizeof(AFrom));
+    PostStatus(QStringLiteral("%1:%2 unknown transfer ID, answered with an error")
+                   .arg(QHostAddress(ntohl(AFrom.sin_addr.s_addr)).toString())
+                   .arg(ntohs(AFrom.sin_port)));
+}
+
+void TTftpTransfer::AnswerStrangers()
+{
+    char buf[600];
+    for (;;) {
+        sockaddr_in from{};
+        socklen_t fromLen = sizeof(from);
+        const ssize_t n = ::recvfrom(FiOthersFd, buf, sizeof(buf), MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fromLen);
+        if (n < 0)
+            return;
+        // The client itself never comes here once the data socket is connected; anybody else gets told.
+        if (from.sin_addr.s_addr != FPeerAddr.sin_addr.s_addr || from.sin_port != FPeerAddr.sin_port)
+            AnswerStranger(from);
+    }
 }
 
 void TTftpTransfer::SetReceiveTimeout(qint64 AiUs)
@@ -462,15 +539,15 @@ void TTftpServer::HandleReadRequest(int AiBinding, const QHostAddress& APeerIp, 
         }
     }
 
-    const int fd = OpenTransferSocket(Listener().Binding(AiBinding).Ip);
-    if (fd < 0) {
+    const sockaddr_in peerAddr = ToSockAddr(APeerIp, AwPeerPort);
+    const TTransferSockets sockets = OpenTransferSockets(Listener().Binding(AiBinding).Ip, peerAddr);
+    if (sockets.iData < 0) {
         SendRequestError(AiBinding, APeerIp, AwPeerPort, ecNotDefined, QStringLiteral("No transfer socket"));
         Status(QStringLiteral("%1 no socket for the transfer").arg(PeerText(peer)));
         return;
     }
     const quint64 id = FiNextId++;
-    auto transfer = std::make_unique<TTftpTransfer>(this, id, fd, peer, ToSockAddr(APeerIp, AwPeerPort), std::move(stream),
-                                                    blockSize, netascii, oack, FTiming);
+    auto transfer = std::make_unique<TTftpTransfer>(this, id, sockets, peer, peerAddr, std::move(stream), blockSize, netascii, oack, FTiming);
     TTftpTransfer* raw = transfer.get();
     FTransfers.emplace(id, std::move(transfer));
     raw->Start();
