@@ -1,6 +1,7 @@
 #include "uAppRun.h"
 
 #include "uDmDatabase.h"
+#include "uIniFwUp.h"
 #include "uIniOpt.h"
 #include "uIniSearch.h"
 #include "uIniSys.h"
@@ -18,7 +19,7 @@ QString WithSeparator(QString dir)
 
 TAppRun::TAppRun(const QString& AsAppDir)
     : FsAppDir(WithSeparator(AsAppDir)),
-      FCfgFile(FsAppDir + QStringLiteral("Cfg.ini"), {&gIniOpt, &gIniSearch, &gIniSys})
+      FCfgFile(FsAppDir + QStringLiteral("Cfg.ini"), {&gIniOpt, &gIniFwUp, &gIniSearch, &gIniSys})
 {
 }
 

@@ -1,5 +1,6 @@
 #include "uAppRun.h"
 #include "uDmDatabase.h"
+#include "uIniFwUp.h"
 #include "uIniOpt.h"
 #include "uIniSearch.h"
 #include "uIniSys.h"
@@ -26,6 +27,7 @@ protected:
         gIniOpt = TIniOpt();
         gIniSearch = TIniSearch();
         gIniSys = TIniSys();
+        gIniFwUp = TIniFwUp();
         gsCompanyShortName = "ZYK";
         gsProductName = "VX";
     }
@@ -71,6 +73,8 @@ TEST_F(MainWindow, FirstRunInAnEmptyFolderStartsInNetworkModeAndLeavesTheDefault
     EXPECT_FALSE(ini.ValueExists("AT", "WaitModuleRespond"));
     EXPECT_EQ(ini.ReadString("Search", "Port", ""), "48899");
     EXPECT_EQ(ini.ReadString("System", "Locale", ""), "-1");
+    EXPECT_TRUE(ini.SectionExists("FwUp"));
+    EXPECT_EQ(ini.Sections(), (QStringList{"System", "Search", "FwUp", "AT"}));  // saved in reverse order
 }
 
 TEST_F(MainWindow, TheOptionTableBrandsTheTitleAndChoosesSerialMode)
