@@ -22,23 +22,13 @@ const QString cPc1 = TTwoLanLab::csPcIp1;  // binding 0
 const QString cPc2 = TTwoLanLab::csPcIp2;  // binding 1
 const QString cDev = QStringLiteral("10.1.0.2");  // the module: lan1's own address
 
-class FwUpTest : public testing::Test {
+class FwUpTest : public SharedLabTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (TNetLab::SkipReason().isEmpty())
-            FLab = new TTwoLanLab;
-    }
-    static void TearDownTestSuite()
-    {
-        delete FLab;
-        FLab = nullptr;
-    }
-
     void SetUp() override
     {
-        SKIP_UNLESS_LAB();
-        ASSERT_TRUE(FLab->IsOk()) << FLab->sError().toStdString();
+        SharedLabTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         FIn = std::make_unique<TNetLab::TEnter>(FLab->sPc);  // the server and its thread live in pc
         FServer = TFwUpSvr::Create();
         FServer->CreatLogCtrl(&FView);
@@ -77,7 +67,6 @@ protected:
         FLogic->setClock([this] { return FiNowMs.load(); });
     }
 
-    static TTwoLanLab* FLab;
     std::unique_ptr<TNetLab::TEnter> FIn;
     TMemoryLineView FView;
     std::shared_ptr<TFwUpSvr> FServer;
@@ -88,8 +77,6 @@ protected:
     std::shared_ptr<TFwUpLogic> FLogic;
     std::atomic<qint64> FiNowMs{1000000};
 };
-
-TTwoLanLab* FwUpTest::FLab = nullptr;
 
 } // namespace
 

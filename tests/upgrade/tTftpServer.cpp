@@ -16,24 +16,13 @@ namespace {
 const QString cServerIp = TTwoLanLab::csPcIp1;
 const QString cClientIp = QStringLiteral("10.1.0.2");
 
-class TftpServerTest : public testing::Test {
+class TftpServerTest : public SharedLabTest {
 protected:
-    static void SetUpTestSuite()
-    {
-        if (!TNetLab::SkipReason().isEmpty())
-            return;
-        FLab = new TTwoLanLab;
-    }
-    static void TearDownTestSuite()
-    {
-        delete FLab;
-        FLab = nullptr;
-    }
-
     void SetUp() override
     {
-        SKIP_UNLESS_LAB();
-        ASSERT_TRUE(FLab->IsOk()) << FLab->sError().toStdString();
+        SharedLabTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
         ASSERT_TRUE(FDir.isValid());
         FOut = FDir.filePath(QStringLiteral("out"));
         QDir().mkpath(FOut);
@@ -83,13 +72,10 @@ protected:
 
     std::unique_ptr<TTestUdp> Client() { return std::make_unique<TTestUdp>(FLab->sLan1, cClientIp, 0); }
 
-    static TTwoLanLab* FLab;
     QTemporaryDir FDir;
     QString FOut, FServe;
     std::unique_ptr<TTftpHost> FHost;
 };
-
-TTwoLanLab* TftpServerTest::FLab = nullptr;
 
 QByteArray Sha(const QByteArray& AData) { return QCryptographicHash::hash(AData, QCryptographicHash::Sha256).toHex(); }
 

@@ -16,25 +16,13 @@ namespace {
 
 const QString cPc1 = TTwoLanLab::csPcIp1;
 
-class UpgradeEndToEnd : public testing::Test {
+class UpgradeEndToEnd : public SharedLabTest {
 protected:
     static void SetUpTestSuite()
     {
-        if (!TNetLab::SkipReason().isEmpty())
-            return;
-        FLab = new TTwoLanLab;
-        if (FLab->IsOk())
+        SharedLabTest::SetUpTestSuite();
+        if (FLab && FLab->IsOk())
             FLab->AddModuleAddrs(1, 2);
-    }
-    static void TearDownTestSuite()
-    {
-        delete FLab;
-        FLab = nullptr;
-    }
-    void SetUp() override
-    {
-        SKIP_UNLESS_LAB();
-        ASSERT_TRUE(FLab->IsOk()) << FLab->sError().toStdString();
     }
     void TearDown() override
     {
@@ -77,12 +65,9 @@ protected:
         return TNetLab::Output(AProc).count(AText) == AiCount;
     }
 
-    static TTwoLanLab* FLab;
     QTemporaryDir FDir;
     QList<QProcess*> FSims;
 };
-
-TTwoLanLab* UpgradeEndToEnd::FLab = nullptr;
 
 } // namespace
 
