@@ -149,6 +149,20 @@ bool TCliContext::OpenDb(TDmDatabase& ADb, QString& AsError)
     return true;
 }
 
+TDevice* TCliContext::Target(const QString& AsTarget, int& AiExit)
+{
+    TCliTransport* t = Transport();
+    if (!t) {
+        AiExit = ciExitSetup;
+        return nullptr;
+    }
+    QString problem;
+    TDevice* dev = t->FindTarget(AsTarget, iWaitMs(), problem);
+    if (!dev)
+        AiExit = Fail(problem, ciExitFailed);
+    return dev;
+}
+
 TCliTransport* TCliContext::Transport()
 {
     if (FTransport)

@@ -59,6 +59,9 @@ public:
     bool OpenDb(TDmDatabase& ADb, QString& AsError);
     // The transport chosen by the options, opened, with its log on TCliLogView; nullptr after Fail().
     TCliTransport* Transport();
+    // The module named by MAC or IP (or "-" on a serial line) over the chosen transport; nullptr after
+    // Fail(), with the exit status in AiExit.
+    TDevice* Target(const QString& AsTarget, int& AiExit);
     TCliLogView& Log() { return FLog; }
     // Prints the log's lines on stderr (after a failure, when --log did not already show them).
     void DumpLog();

@@ -15,13 +15,10 @@ int RunRead(TCliContext& ACtx)
     if (!haveDb && cmds.isEmpty())
         return ACtx.Fail(dbProblem + QStringLiteral("; name the commands to read"), ciExitSetup);
 
-    TCliTransport* t = ACtx.Transport();
-    if (!t)
-        return ciExitSetup;
-    QString problem;
-    TDevice* dev = t->FindTarget(args[0], ACtx.iWaitMs(), problem);
+    int exit = 0;
+    TDevice* dev = ACtx.Target(args[0], exit);
     if (!dev)
-        return ACtx.Fail(problem, ciExitFailed);
+        return exit;
 
     if (haveDb)
         db.DefQueryOrders(dev->Orders());

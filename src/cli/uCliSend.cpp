@@ -50,16 +50,13 @@ int RunSend(TCliContext& ACtx)
     if (!ACtx.Parser().isSet(QStringLiteral("no-crlf")) && !text.endsWith(QStringLiteral("\r\n")))
         text += QStringLiteral("\r\n");
 
-    TCliTransport* t = ACtx.Transport();
-    if (!t)
-        return ciExitSetup;
-    QString problem;
-    TDevice* dev = t->FindTarget(args[0], ACtx.iWaitMs(), problem);
+    int exit = 0;
+    TDevice* dev = ACtx.Target(args[0], exit);
     if (!dev)
-        return ACtx.Fail(problem, ciExitFailed);
+        return exit;
     QStringList answers;
     QElapsedTimer sinceLast;
-    t->Send().RegisterOnRcvStr([&](TDevice* d, const QString& s) {
+    ACtx.Transport()->Send().RegisterOnRcvStr([&](TDevice* d, const QString& s) {
         if (d != dev)
             return;
         answers << s;
@@ -73,10 +70,10 @@ int RunSend(TCliContext& ACtx)
             ACtx.Out().flush();
         }
     });
-    t->Send().SendStrToDev(dev, text);
+    ACtx.Transport()->Send().SendStrToDev(dev, text);
     // Until the answer wait is over, or 300 ms after the last text when something came back.
     TCliContext::WaitFor([&] { return !answers.isEmpty() && sinceLast.elapsed() >= 300; }, answerWait);
-    t->Send().RegisterOnRcvStr(nullptr);
+    ACtx.Transport()->Send().RegisterOnRcvStr(nullptr);
     if (answers.isEmpty())
         return ACtx.Fail(QStringLiteral("no answer from module %1 within %2 ms").arg(TCliContext::DevText(dev)).arg(answerWait), ciExitFailed);
     return ciExitOk;

@@ -15,13 +15,10 @@ int RunWrite(TCliContext& ACtx)
             return ACtx.Fail(QStringLiteral("%1 is not CMD=VALUES").arg(a), ciExitUsage);
         sets << qMakePair(a.left(eq), a.mid(eq + 1));
     }
-    TCliTransport* t = ACtx.Transport();
-    if (!t)
-        return ciExitSetup;
-    QString problem;
-    TDevice* dev = t->FindTarget(args[0], ACtx.iWaitMs(), problem);
+    int exit = 0;
+    TDevice* dev = ACtx.Target(args[0], exit);
     if (!dev)
-        return ACtx.Fail(problem, ciExitFailed);
+        return exit;
     QList<TOrder*> orders;
     for (const auto& [cmd, values] : sets)
         orders << dev->Orders().AddSave(cmd, values);
