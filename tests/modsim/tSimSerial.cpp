@@ -6,18 +6,6 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
-// What the simulator's main() provides.
-std::vector<TSimSideFactory>& SimSideFactories()
-{
-    static std::vector<TSimSideFactory> factories;
-    return factories;
-}
-QTextStream& SimLog()
-{
-    static QTextStream err(stderr);
-    return err;
-}
-
 namespace {
 
 struct TStep {

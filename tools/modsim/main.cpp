@@ -17,18 +17,6 @@
 
 #include <optional>
 
-std::vector<TSimSideFactory>& SimSideFactories()
-{
-    static std::vector<TSimSideFactory> factories;
-    return factories;
-}
-
-QTextStream& SimLog()
-{
-    static QTextStream err(stderr);
-    return err;
-}
-
 namespace {
 
 struct TModuleOption {
