@@ -14,14 +14,9 @@ constexpr int ciBurst = 2000;  // entries written between two event-loop turns
 
 QString Frame(int i) { return QStringLiteral("41 54 2B 56 45 52 0D 0A #%1").arg(i); }
 
-// Entries per second through TRichEditCtrl into the log view.
-double OursRate(int entries)
+// Nanoseconds to write `entries` traffic entries through the controller, bursts separated by event-loop turns.
+qint64 WriteEntriesNs(TRichEditCtrl& log, int entries)
 {
-    TLogLineWidget view;
-    view.show();
-    TRichEditCtrl log(&view, QString());
-    log.setHeadFilter(gNetHeadFilter);
-    log.setMsgFontSize(12);
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < entries; ++i) {
@@ -30,7 +25,18 @@ double OursRate(int entries)
             QCoreApplication::processEvents();
     }
     QCoreApplication::processEvents();
-    return entries / (clock.nsecsElapsed() / 1e9);
+    return clock.nsecsElapsed();
+}
+
+// Entries per second through TRichEditCtrl into the log view.
+double OursRate(int entries)
+{
+    TLogLineWidget view;
+    view.show();
+    TRichEditCtrl log(&view, QString());
+    log.setHeadFilter(gNetHeadFilter);
+    log.setMsgFontSize(12);
+    return entries / (WriteEntriesNs(log, entries) / 1e9);
 }
 
 // Entries per second for a QPlainTextEdit given the same two lines per entry, one append each.
@@ -66,15 +72,7 @@ double MicrosPerEntryAfter(int lines, int entries)
     }
     view.Flush();
     QCoreApplication::processEvents();
-    QElapsedTimer clock;
-    clock.start();
-    for (int i = 0; i < entries; ++i) {
-        log.AddRxOk(Frame(i), haHex);
-        if (i % ciBurst == ciBurst - 1)
-            QCoreApplication::processEvents();
-    }
-    QCoreApplication::processEvents();
-    return clock.nsecsElapsed() / 1e3 / entries;
+    return WriteEntriesNs(log, entries) / 1e3 / entries;
 }
 
 } // namespace
