@@ -180,3 +180,19 @@ TEST(Program, StartsOffscreenInAnEmptyFolderAndSavesItsSettingsWhenTerminated)
     EXPECT_EQ(ini.ReadString("AT", "ATUdpSendIntervalMs", ""), "1000");
     EXPECT_EQ(ini.ReadString("Search", "Word", ""), gsDefSearchWord);
 }
+
+TEST_F(MainWindow, AFolderThatCannotBeWrittenIsReportedAndTheProgramRunsWithoutCommands)
+{
+    TAppRun run("/proc/zykcfg-no-such-folder");
+    run.Start();
+    run.MainForm()->show();
+    QTest::qWait(50);
+    const QString log = run.MainForm()->MainLogView()->Text();
+    EXPECT_TRUE(log.contains("cannot be opened or created")) << log.toStdString();
+    EXPECT_TRUE(log.contains("could not be written")) << log.toStdString();
+    EXPECT_TRUE(run.MainForm()->windowTitle().startsWith("ZYK-VX V"));
+    EXPECT_TRUE(run.Database()->QueryCCP().IsEmpty());
+    QString error;
+    EXPECT_FALSE(run.Shutdown(&error));
+    EXPECT_FALSE(error.isEmpty());
+}
