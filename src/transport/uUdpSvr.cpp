@@ -1,5 +1,7 @@
 #include "uUdpSvr.h"
 
+#include "uPortOwner.h"
+
 #include "uProFun.h"
 #include "uPublic.h"
 #include "uResText.h"
@@ -23,39 +25,6 @@ QString DottedIp(const QHostAddress& AAddr)
     bool ok = false;
     const quint32 v4 = AAddr.toIPv4Address(&ok);
     return ok ? QHostAddress(v4).toString() : AAddr.toString();
-}
-
-// Socket inodes of rows bound to local port `port` in one /proc/net/udp-style table.
-QList<QByteArray> InodesOnPort(const QString& AsTable, quint16 port)
-{
-    QList<QByteArray> inodes;
-    QFile f(AsTable);
-    if (!f.open(QIODevice::ReadOnly))
-        return inodes;
-    f.readLine();  // header
-    while (!f.atEnd()) {
-        const QList<QByteArray> cols = f.readLine().simplified().split(' ');
-        // sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode
-        if (cols.size() < 10)
-            continue;
-        const QByteArray local = cols[1];
-        const qsizetype colon = local.lastIndexOf(':');
-        if (colon < 0)
-            continue;
-        bool ok = false;
-        const uint p = local.mid(colon + 1).toUInt(&ok, 16);
-        if (ok && p == port && cols[9] != "0")
-            inodes << cols[9];
-    }
-    return inodes;
-}
-
-// The target of a symbolic link as it is stored (no resolution), empty when it is none.
-QString ReadLink(const QString& AsPath)
-{
-    char buf[4096];
-    const ssize_t n = ::readlink(QFile::encodeName(AsPath).constData(), buf, sizeof buf);
-    return n > 0 ? QFile::decodeName(QByteArray(buf, int(n))) : QString();
 }
 
 // Room for a burst of discovery answers: as much as the system allows (more when running as root).
@@ -107,38 +76,6 @@ QString TUdpSvr::DecodeAscii(const QByteArray& ABytes)
     for (const char b : ABytes)
         text.append(quint8(b) > 127 ? QChar(QChar::ReplacementCharacter) : QChar(quint8(b)));
     return text;
-}
-
-bool TUdpSvr::FindPortOwner(quint16 AiPort, TrPortOwner& AOwner)
-{
-    // This thread's namespace: the tables under /proc/net follow the main thread only.
-    const QString netDir = QDir(QStringLiteral("/proc/thread-self/net")).exists() ? QStringLiteral("/proc/thread-self/net/")
-                                                                                  : QStringLiteral("/proc/net/");
-    QList<QByteArray> inodes = InodesOnPort(netDir + QStringLiteral("udp"), AiPort);
-    inodes += InodesOnPort(netDir + QStringLiteral("udp6"), AiPort);
-    if (inodes.isEmpty())
-        return false;
-    AOwner = TrPortOwner{};
-    QSet<QString> links;
-    for (const QByteArray& inode : inodes)
-        links.insert(QStringLiteral("socket:[%1]").arg(QString::fromLatin1(inode)));
-    const QStringList pids = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QString& pidText : pids) {
-        bool isPid = false;
-        const qint64 pid = pidText.toLongLong(&isPid);
-        if (!isPid)
-            continue;
-        const QString fdDir = QStringLiteral("/proc/%1/fd").arg(pidText);
-        const QStringList fds = QDir(fdDir).entryList(QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& fd : fds) {
-            if (links.contains(ReadLink(fdDir + QLatin1Char('/') + fd))) {
-                AOwner.iPid = pid;
-                AOwner.sExePath = ReadLink(QStringLiteral("/proc/%1/exe").arg(pidText));
-                return true;
-            }
-        }
-    }
-    return true;  // held, but by a process we cannot see
 }
 
 void TUdpSvr::CloseSockets()
@@ -201,13 +138,8 @@ bool TUdpSvr::F5Bindings(quint16 AiPort)
         for (const QString& ip : ips)
             list += ip + QStringLiteral("\r\n");
         LogHint(QStringLiteral("Local IP:\r\n%1\r\n").arg(list));
-        TrPortOwner owner;
-        if (FindPortOwner(AiPort, owner)) {
-            LogWarn(QStringLiteral("%1\r\nPort: %2\r\nProcess ID: %3\r\nPath: %4")
-                        .arg(LoadResText(resPortBeOccupied))
-                        .arg(AiPort)
-                        .arg(owner.iPid)
-                        .arg(owner.sExePath));
+        if (const auto owner = FindUdpPortOwner(AiPort)) {
+            LogWarn(PortOccupiedText(AiPort, *owner));
             return false;
         }
     }

@@ -16,12 +16,6 @@
 class ILineView;
 class QUdpSocket;
 
-// Which process holds a local UDP port, found in the system's socket tables.
-struct TrPortOwner {
-    qint64 iPid = 0;     // 0 when the port is held but the process is not visible to us
-    QString sExePath;    // full path of its executable; empty when unknown
-};
-
 class TUdpSvr : public QObject {
     Q_OBJECT
 public:
@@ -62,8 +56,6 @@ public:
     // 7-bit ASCII on the wire: characters above 127 become "?", bytes above 127 become U+FFFD.
     static QByteArray EncodeAscii(const QString& AsText);
     static QString DecodeAscii(const QByteArray& ABytes);
-    // The process holding local UDP port `AiPort` on any local address of this network namespace.
-    static bool FindPortOwner(quint16 AiPort, TrPortOwner& AOwner);
 
 private:
     struct TBindingSlot {

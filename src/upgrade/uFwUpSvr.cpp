@@ -182,12 +182,7 @@ bool TFwUpSvr::IsPortFree(quint16 AwPort)
     const auto owner = FindUdpPortOwner(AwPort);
     if (!owner)
         return true;
-    DoLog(QStringLiteral("%1\r\nPort: %2\r\nProcess ID: %3\r\nPath: %4")
-              .arg(LoadResText(resPortBeOccupied))
-              .arg(AwPort)
-              .arg(owner->iPid)
-              .arg(owner->sPath),
-          ltWarn, QString(), haUnknow);
+    DoLog(PortOccupiedText(AwPort, *owner), ltWarn, QString(), haUnknow);
     return false;
 }
 

@@ -1,6 +1,7 @@
 // The UDP endpoint and the network transceiver on a real two-network lab, against the simulator.
 #include "uDmDatabase.h"
 #include "uNetTestKit.h"
+#include "uPortOwner.h"
 #include "uPublic.h"
 #include "uUdpTrx.h"
 
@@ -107,9 +108,9 @@ TEST_F(UdpSvrNet, PortHeldByAnotherProcessIsNamedInTheLogAndNothingIsBound)
     QProcess* holder = lab->Spawn(lab->sPc, QStringLiteral("socat"), {QStringLiteral("-u"), QStringLiteral("UDP4-RECV:48899"), QStringLiteral("-")});
     ASSERT_NE(holder, nullptr);
     EnterPc();
-    TrPortOwner owner;
-    ASSERT_TRUE(QTest::qWaitFor([&owner] { return TUdpSvr::FindPortOwner(48899, owner); }, 5000));
-    EXPECT_EQ(owner.iPid, holder->processId());
+    std::optional<TPortOwner> owner;
+    ASSERT_TRUE(QTest::qWaitFor([&owner] { return (owner = FindUdpPortOwner(48899)).has_value(); }, 5000));
+    EXPECT_EQ(owner->iPid, holder->processId());
 
     TMemoryLineView view;
     TUdpTrx trx;

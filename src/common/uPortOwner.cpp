@@ -1,5 +1,8 @@
 #include "uPortOwner.h"
 
+#include "uResText.h"
+
+#include <QDir>
 #include <QFile>
 #include <QSet>
 
@@ -39,9 +42,12 @@ void CollectInodes(const QString& AsTable, quint16 AwPort, QSet<QString>& AInode
 
 std::optional<TPortOwner> FindUdpPortOwner(quint16 AwPort, const QString& AsProcRoot)
 {
+    // The tables of this thread's namespace: /proc/net follows the main thread only.
+    const QString threadNet = AsProcRoot + QStringLiteral("/thread-self/net");
+    const QString netDir = QDir(threadNet).exists() ? threadNet : AsProcRoot + QStringLiteral("/net");
     QSet<QString> inodes;
-    CollectInodes(AsProcRoot + QStringLiteral("/net/udp"), AwPort, inodes);
-    CollectInodes(AsProcRoot + QStringLiteral("/net/udp6"), AwPort, inodes);
+    CollectInodes(netDir + QStringLiteral("/udp"), AwPort, inodes);
+    CollectInodes(netDir + QStringLiteral("/udp6"), AwPort, inodes);
     if (inodes.isEmpty())
         return std::nullopt;
 
@@ -52,7 +58,7 @@ std::optional<TPortOwner> FindUdpPortOwner(quint16 AwPort, const QString& AsProc
     const QByteArray root = QFile::encodeName(AsProcRoot);
     DIR* proc = ::opendir(root.constData());
     if (!proc)
-        return std::nullopt;
+        return TPortOwner{};  // held, but the processes cannot be listed
     std::optional<TPortOwner> found;
     while (!found) {
         const dirent* pidEntry = ::readdir(proc);
@@ -87,5 +93,14 @@ std::optional<TPortOwner> FindUdpPortOwner(quint16 AwPort, const QString& AsProc
         ::closedir(fdDir);
     }
     ::closedir(proc);
-    return found;
+    return found ? found : TPortOwner{};  // held, by a process we cannot see
+}
+
+QString PortOccupiedText(quint16 AwPort, const TPortOwner& AOwner)
+{
+    return QStringLiteral("%1\r\nPort: %2\r\nProcess ID: %3\r\nPath: %4")
+        .arg(LoadResText(resPortBeOccupied))
+        .arg(AwPort)
+        .arg(AOwner.iPid)
+        .arg(AOwner.sPath);
 }
