@@ -331,9 +331,10 @@ void TFwUpSvr::OnBootpRead(int AiBinding, const QHostAddress& APeerIp, quint16 A
 
 void TFwUpSvr::OnTftpRequestDatagram(int AiBinding, const QHostAddress& APeerIp, quint16 AwPeerPort, const QByteArray& AData)
 {
+    // Tagged as what it is: a TFTP request logged as BOOTP sends a reader of the log to the wrong port.
     const TFwBinding& binding = IdTrivialFTPServer69->Listener().Binding(AiBinding);
     DoLog(HexDump(AData), ltRxOk,
-          QStringLiteral("[BOOTP] %1:%2 <- %3:%4").arg(binding.Ip.toString()).arg(binding.wPort).arg(APeerIp.toString()).arg(AwPeerPort), haHex);
+          QStringLiteral("[TFTP] %1:%2 <- %3:%4").arg(binding.Ip.toString()).arg(binding.wPort).arg(APeerIp.toString()).arg(AwPeerPort), haHex);
 }
 
 void TFwUpSvr::OnTftpReadFile(const TPeerInfo& APeer, const QString& AsFileName, bool& AbGrant, std::unique_ptr<QIODevice>& AStream)

@@ -253,7 +253,7 @@ TEST_F(FwUpTest, ReadRequestsAreLoggedAndServedOnlyWhenAnObserverGrants)
     };
     const QString refusedLog = fetch();
     EXPECT_TRUE(refusedLog.contains(QLatin1String("Error code 2"))) << refusedLog.toStdString();
-    EXPECT_EQ(LogCount(QStringLiteral("[BOOTP] 10.1.0.1:69 <- 10.1.0.2:")), 1);
+    EXPECT_EQ(LogCount(QStringLiteral("[TFTP] 10.1.0.1:69 <- 10.1.0.2:")), 1);
     EXPECT_EQ(LogCount(QStringLiteral(" Request file fw.bin")), 1);
     EXPECT_EQ(probe->ReadRequests.size(), 1);
 
@@ -261,9 +261,10 @@ TEST_F(FwUpTest, ReadRequestsAreLoggedAndServedOnlyWhenAnObserverGrants)
     probe->sGrantFile = Firmware(QStringLiteral("image.bin"), image);
     fetch();
     EXPECT_EQ(ReadFile(out), image);
-    ASSERT_TRUE(SpinUntil([&] { return LogCount(QStringLiteral(" firmware upgrade success")) == 1; }, 3000));
+    // The observer hears of the end on the server's thread, after the log line: wait for the observer itself.
+    ASSERT_TRUE(SpinUntil([&] { QMutexLocker lock(&probe->FLock); return probe->Completions.size() == 1; }, 30000));
+    EXPECT_EQ(LogCount(QStringLiteral(" firmware upgrade success")), 1);
     QMutexLocker lock(&probe->FLock);
-    ASSERT_EQ(probe->Completions.size(), 1);
     EXPECT_TRUE(probe->Completions[0].first);
     EXPECT_EQ(probe->Completions[0].second.PeerIP, cDev);
 }
