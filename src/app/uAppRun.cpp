@@ -1,11 +1,9 @@
 #include "uAppRun.h"
 
 #include "uDmDatabase.h"
-#include "uIniFwUp.h"
 #include "uIniOpt.h"
-#include "uIniSearch.h"
-#include "uIniSys.h"
 #include "uMain.h"
+#include "uProgramSettings.h"
 #include "uRichEditCtrl.h"
 
 namespace {
@@ -19,7 +17,7 @@ QString WithSeparator(QString dir)
 
 TAppRun::TAppRun(const QString& AsAppDir)
     : FsAppDir(WithSeparator(AsAppDir)),
-      FCfgFile(FsAppDir + QStringLiteral("Cfg.ini"), {&gIniOpt, &gIniFwUp, &gIniSearch, &gIniSys})
+      FCfgFile(ProgramCfgFile(FsAppDir + QStringLiteral("Cfg.ini")))
 {
 }
 

@@ -20,7 +20,9 @@ struct TResText {
     X(resDbCannotOpen, "The command database %1 cannot be opened or created (%2); the program runs without a command set.", "无法打开或创建命令数据库 %1（%2）；程序在没有指令集的情况下运行。") \
     X(resDbError, "Command database error: %1", "命令数据库错误：%1") \
     X(resCfgMalformed, "The settings file %1 could not be read; defaults apply and a copy of it was kept as %2.", "设置文件 %1 无法读取；使用默认值，原文件已另存为 %2。") \
-    X(resCfgNotWritten, "The settings file %1 could not be written: %2", "无法写入设置文件 %1：%2")
+    X(resCfgNotWritten, "The settings file %1 could not be written: %2", "无法写入设置文件 %1：%2") \
+    X(resCfgMalformedNoCopy, "The settings file %1 could not be read and no copy of it could be made (%2); defaults apply and the file is left as it is.", "设置文件 %1 无法读取，且无法另存副本（%2）；使用默认值，原文件保持不变。") \
+    X(resCfgLeftAlone, "it could not be read and no copy of it was made, so it is left as it was", "该文件无法读取且未能另存副本，因此保持原样")
 
 #define ZYK_DECLARE_RES_TEXT(name, english, chinese) inline constexpr TResText name{#name, english, chinese};
 ZYK_RES_TEXTS(ZYK_DECLARE_RES_TEXT)

@@ -105,14 +105,19 @@ TDmDatabase::~TDmDatabase() { Close(); }
 
 void TDmDatabase::Close() { FDb.Close(); }
 
-TDmDatabase::TOpenResult TDmDatabase::Open(const QString& AsAppDir)
+QString TDmDatabase::ChooseDbFile(const QString& AsAppDir)
 {
     QString dir = AsAppDir;
     if (!dir.isEmpty() && !dir.endsWith(QLatin1Char('/')))
         dir += QLatin1Char('/');
     const QString dataDb = dir + gsDbFileName;
     const QString kivvetDb = dir + QStringLiteral("Kivvet.db");
-    FsDbFile = QFileInfo::exists(dataDb) ? dataDb : QFileInfo::exists(kivvetDb) ? kivvetDb : dataDb;
+    return QFileInfo::exists(dataDb) ? dataDb : QFileInfo::exists(kivvetDb) ? kivvetDb : dataDb;
+}
+
+TDmDatabase::TOpenResult TDmDatabase::Open(const QString& AsAppDir)
+{
+    FsDbFile = ChooseDbFile(AsAppDir);
     FsOpenProblem.clear();
 
     const bool readOnly = IsWriteProtected(FsDbFile);

@@ -23,6 +23,9 @@ public:
     // with the default options stands in, so every query still answers.
     TOpenResult Open(const QString& AsAppDir);
     void Close();
+    // The command database file of a program folder: "data.db", else an existing "Kivvet.db", else
+    // "data.db" (to be created).
+    static QString ChooseDbFile(const QString& AsAppDir);
 
     // The file chosen at start-up, and a message for the user when it could not be used as it is.
     QString sDbFile() const { return FsDbFile; }

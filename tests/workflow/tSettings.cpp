@@ -8,6 +8,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <unistd.h>
+
 namespace {
 
 void WriteFile(const QString& name, const QByteArray& content)
@@ -132,6 +135,51 @@ TEST_F(Settings, AMalformedFileIsKeptAsACopyAndRewrittenWhole)
     EXPECT_FALSE(ini.IsMalformed());
     EXPECT_EQ(ini.Sections(), (QStringList{"System", "Search", "AT"}));
     EXPECT_EQ(ini.ReadString("AT", "ShowStream", ""), "0");
+}
+
+TEST_F(Settings, EachMalformedStartKeepsItsOwnCopy)
+{
+    // Two starts within one second must not lose the second file because the first copy's name is taken.
+    QStringList copies;
+    for (const QByteArray& garbage : {QByteArray("first\n\x01"), QByteArray("second\n\x02")}) {
+        WriteFile(Cfg(), garbage);
+        TCfgFile cfg = File();
+        ASSERT_EQ(cfg.Load().size(), 1);
+        ASSERT_FALSE(cfg.BackupFileName().isEmpty());
+        EXPECT_EQ(ReadFile(cfg.BackupFileName()), garbage);
+        copies << cfg.BackupFileName();
+    }
+    EXPECT_NE(copies[0], copies[1]);
+}
+
+TEST_F(Settings, AMalformedFileThatCannotBeCopiedIsLeftAsItIs)
+{
+    const QByteArray garbage = QByteArray("[AT]\nATMaxReSendNum=9\nstray line\n");
+    WriteFile(Cfg(), garbage);
+    // A folder nobody may write: the copy fails as on a full disk or a read-only medium. Root may write
+    // anywhere, so the check runs in a child that gives up root first.
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                                      QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
+    EXPECT_EXIT(
+        {
+            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+                std::_Exit(10);
+            TCfgFile cfg = File();
+            const QStringList messages = cfg.Load();
+            QString error;
+            const bool saved = cfg.Save(&error);
+            std::_Exit(messages.size() != 1                                      ? 11
+                       : !messages[0].contains(QLatin1String("left as it is"))    ? 12
+                       : !cfg.BackupFileName().isEmpty()                          ? 13
+                       : opt.FATMaxReSendNum != 9                                 ? 14
+                       : saved || error.isEmpty()                                 ? 15
+                       : ReadFile(Cfg()) != garbage                               ? 16
+                       : QDir(dir.path()).entryList(QDir::Files).size() != 1      ? 17
+                                                                                  : 0);
+        },
+        testing::ExitedWithCode(0), "");
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(ReadFile(Cfg()), garbage);
 }
 
 TEST_F(Settings, AFileThatCannotBeWrittenIsReported)

@@ -11,17 +11,24 @@ public:
     TCfgFile(const QString& AsFileName, std::vector<TIniSettings*> ASettings);
 
     // Loads every settings object. Returns messages for the user: a malformed file is copied aside
-    // before anything can overwrite it, and a file that cannot be written is reported early.
+    // before anything can overwrite it (and left alone when no copy can be made), and a file that cannot
+    // be written is reported early.
     QStringList Load();
     // Writes the whole file: the keys read at start-up that no settings object owns stay as they were.
+    // A malformed file that could not be copied aside is not written (false, with the reason).
     bool Save(QString* AsError = nullptr) const;
 
     QString FileName() const { return FsFileName; }
+    // Empty unless a malformed file was copied aside.
     QString BackupFileName() const { return FsBackupFileName; }
 
 private:
+    // Copies the file to a name not yet taken beside it; the copy's name, or empty with `AsError`.
+    QString CopyAside(QString& AsError) const;
+
     QString FsFileName;
     QString FsBackupFileName;
     std::vector<TIniSettings*> FSettings;
     bool FbKeepOldKeys = true;
+    bool FbLeaveAlone = false;
 };

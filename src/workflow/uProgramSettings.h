@@ -1,0 +1,9 @@
+#pragma once
+// The program's Cfg.ini: which settings objects it holds and in which order. The window and zykcfg-cli
+// both read it through this, so a value means the same to both.
+#include "uCfgFile.h"
+
+// The program-wide settings objects in start-up order (saved in the reverse order).
+std::vector<TIniSettings*> ProgramSettings();
+// `AsFileName` read into and written from the program-wide settings objects.
+TCfgFile ProgramCfgFile(const QString& AsFileName);
