@@ -2,6 +2,7 @@
 
 #include "uParseImpl.h"
 #include "uPublic.h"
+#include "uRichEditCtrl.h"
 
 TTrx::TTrx(QObject* AOwner) : QObject(AOwner)
 {
@@ -192,10 +193,30 @@ void TTrx::QueueStep(TDevice* ADev, TOrder* AOrder, TOrderStatus AStatus)
     }
 }
 
+bool TTrx::IsSearchRequest(const QString&) const
+{
+    return false;
+}
+
 void TTrx::PerformParseSearch(const QString& AsRcv, const TrBinding& ABinding)
 {
     if (!FIParseSearch)
         return;
-    if (TDevice* dev = FIParseSearch->AddNewDev(&FDevices, AsRcv, ABinding); dev && OnNewDev)
-        OnNewDev(dev);
+    if (TDevice* dev = FIParseSearch->AddNewDev(&FDevices, AsRcv, ABinding)) {
+        if (OnNewDev)
+            OnNewDev(dev);
+        return;
+    }
+    if (IsSearchRequest(AsRcv))
+        return;
+    // Said here, or a module whose answer cannot be read would look like one that never answered.
+    if (gbDebug)
+        if (TRichEditCtrl* log = TrxLogCtrl())
+            log->AddWarn(QStringLiteral("Discovery answer from %1:%2 (received on %3:%4) not understood: %5")
+                             .arg(ABinding._sPeerIP)
+                             .arg(ABinding._wPeerPort)
+                             .arg(ABinding._sIP)
+                             .arg(ABinding._wPort)
+                             .arg(AsRcv));
+    emit SearchAnswerNotUnderstood(AsRcv, ABinding);
 }

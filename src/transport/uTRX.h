@@ -47,7 +47,17 @@ public:
     // True when no device has a queued order.
     bool QueuesEmpty() const;
 
+signals:
+    // A text from an unknown sender that is neither a discovery answer the parser can read nor a search
+    // request; `ABinding` holds the sender's address and port and the local address it arrived on.
+    void SearchAnswerNotUnderstood(const QString& AsText, const TrBinding& ABinding);
+
 protected:
+    // True when the text is a search request (ours or another program's), which is no answer at all.
+    virtual bool IsSearchRequest(const QString& AsRcv) const;
+    // The log that reception notes go to; none here.
+    virtual TRichEditCtrl* TrxLogCtrl() const { return nullptr; }
+
     void setIParseSearch(std::shared_ptr<IParseSearch> AParse) { FIParseSearch = std::move(AParse); }
     void setIParseOrder(std::shared_ptr<IParseOrder> AParse) { FIParseOrder = std::move(AParse); }
 

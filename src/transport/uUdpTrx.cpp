@@ -67,6 +67,19 @@ TRichEditCtrl* TUdpTrx::CreatLogCtrl(ILineView* ARichEdit)
     return FUdpSvr->CreatLogCtrl(ARichEdit);
 }
 
+bool TUdpTrx::IsSearchRequest(const QString& AsRcv) const
+{
+    QString text = AsRcv;
+    while (text.endsWith(QLatin1Char('\r')) || text.endsWith(QLatin1Char('\n')))
+        text.chop(1);
+    return !text.isEmpty() && text.compare(FsSearchWord, Qt::CaseInsensitive) == 0;
+}
+
+TRichEditCtrl* TUdpTrx::TrxLogCtrl() const
+{
+    return FUdpSvr ? FUdpSvr->LogCtrl() : nullptr;
+}
+
 void TUdpTrx::UdpRead(const QByteArray& AData, const TrBinding& ABinding)
 {
     const QString text = TUdpSvr::DecodeAscii(AData);

@@ -41,6 +41,11 @@ public:
 
     TUdpSvr* UdpSvr() const { return FUdpSvr; }
 
+protected:
+    // The search keyword itself, with or without a line end: another program's search, or our own seen again.
+    bool IsSearchRequest(const QString& AsRcv) const override;
+    TRichEditCtrl* TrxLogCtrl() const override;
+
 private:
     void UdpRead(const QByteArray& AData, const TrBinding& ABinding);
 

@@ -6,6 +6,7 @@
 #include "uUdpTrx.h"
 
 #include <QDir>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 namespace {
@@ -14,6 +15,15 @@ const QString csPc1 = TTwoLanLab::csPcIp1;
 const QString csPc2 = TTwoLanLab::csPcIp2;
 
 QString Mod(int lan, int no) { return TTwoLanLab::ModuleIp(lan, no); }
+
+// Debug mode on for one test, off again whatever happens.
+class TDebugMode {
+public:
+    explicit TDebugMode(bool AbOn) { gbDebug = AbOn; }
+    ~TDebugMode() { gbDebug = false; }
+    TDebugMode(const TDebugMode&) = delete;
+    TDebugMode& operator=(const TDebugMode&) = delete;
+};
 
 // ---------------------------------------------------------------- endpoint
 
@@ -223,9 +233,23 @@ TEST_F(UdpTrxNet, AnswerFormatsNameFirstQuotedNamesAndTrailingLineEnds)
                                 QStringLiteral("--name-first"), QStringLiteral("--module"), Mod(1, 3),
                                 QStringLiteral("--reset"), QStringLiteral("--name"), QStringLiteral("BAD NAME"), QStringLiteral("--module"), Mod(1, 4)}));
     MakeTrx();
+    const TDebugMode debug(true);
+    QSignalSpy notUnderstood(trx.get(), &TTrx::SearchAnswerNotUnderstood);
     ASSERT_TRUE(SearchFor(4));
-    QTest::qWait(300);
+    // Every module answers once: four devices and one answer that cannot be read.
+    ASSERT_TRUE(QTest::qWaitFor([&notUnderstood] { return notUnderstood.size() >= 1; }, 5000));
     EXPECT_EQ(trx->GetDevices()->Count(), 4) << "an unquoted name with a space is no discovery answer";
+    ASSERT_EQ(notUnderstood.size(), 1);
+    EXPECT_EQ(notUnderstood[0][0].toString(), Mod(1, 4) + QStringLiteral(",02A00A01000E,BAD NAME,V1.0.3"));
+    const auto bad = notUnderstood[0][1].value<TrBinding>();
+    EXPECT_EQ(bad._sPeerIP, Mod(1, 4));
+    EXPECT_EQ(bad._wPeerPort, 48899);
+    EXPECT_EQ(bad._sIP, csPc1);
+    EXPECT_EQ(bad._wPort, 48899);
+    EXPECT_EQ(CountEntries(view, QStringLiteral("[Warn]"),
+                           QStringLiteral("Discovery answer from %1:48899 (received on 10.1.0.1:48899) not understood: %1,02A00A01000E,BAD NAME,V1.0.3").arg(Mod(1, 4))),
+              1)
+        << view.Texts().join(QLatin1Char('\n')).toStdString();
     const struct {
         int no;
         const char* name;
@@ -343,12 +367,22 @@ TEST_F(UdpTrxNet, DatagramsFromStrangersOrFromAnotherPortAreOfferedToDiscoveryOn
     auto samIpOtherPort = LanSocket(1, Mod(1, 0), 5000);
     samIpOtherPort->writeDatagram("+VER:FAKE\r\n", QHostAddress(csPc1), 48899);
     auto stranger = LanSocket(1, QStringLiteral("10.1.0.2"), 6000);
+    QSignalSpy notUnderstood(trx.get(), &TTrx::SearchAnswerNotUnderstood);
     stranger->writeDatagram("hello", QHostAddress(csPc1), 48899);
     stranger->writeDatagram(QByteArray(9000, 'z'), QHostAddress(csPc1), 48899);
+    // Another program's search is no answer, read or not.
+    stranger->writeDatagram(trx->sSearchWord().toLatin1() + "\r\n", QHostAddress(csPc1), 48899);
     stranger->writeDatagram("10.1.0.2,02A0B1C2D3E4,STRANGER,V9\r\n", QHostAddress(csPc1), 48899);
+    // The stranger's datagrams arrive in order: once its discovery answer is in, every datagram sent
+    // before it has been handled too.
     ASSERT_TRUE(QTest::qWaitFor([this] { return newDevs.size() == 2; }, 3000));
-    QTest::qWait(200);
+    ASSERT_TRUE(QTest::qWaitFor([&notUnderstood] { return notUnderstood.size() >= 2; }, 3000));
     EXPECT_TRUE(texts.empty());
+    ASSERT_EQ(notUnderstood.size(), 2) << "the fake answer and the greeting; not the search, not the overlong datagram";
+    QStringList notRead{notUnderstood[0][0].toString(), notUnderstood[1][0].toString()};
+    notRead.sort();
+    EXPECT_EQ(notRead, QStringList({QStringLiteral("+VER:FAKE\r\n"), QStringLiteral("hello")}));
+    EXPECT_EQ(CountEntries(view, QStringLiteral("[Warn]"), QStringLiteral("not understood")), 0) << "only said in the log in debug mode";
     EXPECT_EQ(q->OrderStatus(), osWaitResult);
     EXPECT_EQ(newDevs[1]->DsName(), QStringLiteral("STRANGER"));
     EXPECT_EQ(newDevs[1]->BindPeerPort(), 6000);
