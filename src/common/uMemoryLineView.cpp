@@ -62,6 +62,30 @@ QStringList TMemoryLineView::Texts() const
     return texts;
 }
 
+std::vector<TLogEntry> TMemoryLineView::Entries() const
+{
+    const std::vector<TLoggedLine> lines = Lines();
+    std::vector<TLogEntry> entries;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].sText.startsWith(QLatin1Char('>')) && i + 1 < lines.size()) {
+            entries.push_back({lines[i].sText, lines[i + 1].sText, lines[i + 1].Color, lines[i + 1].bBold});
+            ++i;
+        } else {
+            entries.push_back({QString(), lines[i].sText, lines[i].Color, lines[i].bBold});
+        }
+    }
+    return entries;
+}
+
+int TMemoryLineView::CountEntries(const QString& AsHeadPart, const QString& AsMsgPart) const
+{
+    int n = 0;
+    for (const TLogEntry& e : Entries())
+        if (e.sHead.contains(AsHeadPart) && e.sMsg.contains(AsMsgPart))
+            ++n;
+    return n;
+}
+
 int TMemoryLineView::ScrollRequests() const
 {
     QMutexLocker lock(&FMutex);

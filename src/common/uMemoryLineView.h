@@ -12,6 +12,15 @@ struct TLoggedLine {
     bool bBold = false;
 };
 
+// One entry as the log controller writes it: a head line (kind, source, time, format; it begins with '>')
+// followed by the message line. A line without a head before it is an entry of its own.
+struct TLogEntry {
+    QString sHead;
+    QString sMsg;
+    TLogColor Color;
+    bool bBold = false;
+};
+
 class TMemoryLineView : public ILineView {
 public:
     qint64 LineCount() const override;
@@ -24,6 +33,10 @@ public:
 
     std::vector<TLoggedLine> Lines() const;
     QStringList Texts() const;
+    // The lines read back as entries, in order.
+    std::vector<TLogEntry> Entries() const;
+    // Entries whose head contains `AsHeadPart` and whose message contains `AsMsgPart`.
+    int CountEntries(const QString& AsHeadPart, const QString& AsMsgPart = QString()) const;
     int ScrollRequests() const;
     int OpenUpdates() const;
 

@@ -1,7 +1,7 @@
 // DefQueryOrders against real SQLite files: the shipped command set and small hand-made ones.
 #include "uDmDatabase.h"
 #include "uOrder.h"
-#include "../model/tModelPrint.h"
+#include "uModelPrint.h"
 
 #include <QFile>
 #include <QSet>

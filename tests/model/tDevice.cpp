@@ -1,4 +1,4 @@
-#include "tModelPrint.h"
+#include "uModelPrint.h"
 #include "uDevice.h"
 #include "uResText.h"
 

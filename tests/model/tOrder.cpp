@@ -1,4 +1,4 @@
-#include "tModelPrint.h"
+#include "uModelPrint.h"
 #include "uOrder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "tModelPrint.h"
+#include "uModelPrint.h"
 #include "uParseImpl.h"
 #include "uPublic.h"
 

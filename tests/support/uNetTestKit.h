@@ -13,35 +13,11 @@
 
 #include <memory>
 
-// One log entry: the head line (kind, source, time, format) and the message.
-struct TLogEntry {
-    QString sHead;
-    QString sMsg;
-    TLogColor Color;
-};
-
-inline std::vector<TLogEntry> LogEntries(const TMemoryLineView& AView)
-{
-    std::vector<TLogEntry> out;
-    const std::vector<TLoggedLine> lines = AView.Lines();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].sText.startsWith(QLatin1Char('>')) && i + 1 < lines.size()) {
-            out.push_back({lines[i].sText, lines[i + 1].sText, lines[i + 1].Color});
-            ++i;
-        } else {
-            out.push_back({QString(), lines[i].sText, lines[i].Color});
-        }
-    }
-    return out;
-}
+inline std::vector<TLogEntry> LogEntries(const TMemoryLineView& AView) { return AView.Entries(); }
 
 inline int CountEntries(const TMemoryLineView& AView, const QString& AsHeadPart, const QString& AsMsgPart = {})
 {
-    int n = 0;
-    for (const TLogEntry& e : LogEntries(AView))
-        if (e.sHead.contains(AsHeadPart) && e.sMsg.contains(AsMsgPart))
-            ++n;
-    return n;
+    return AView.CountEntries(AsHeadPart, AsMsgPart);
 }
 
 class NetLabTest : public ::testing::Test {

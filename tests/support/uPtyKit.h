@@ -189,34 +189,15 @@ private:
     int FiFd = -1;
 };
 
-// The log entries of a memory view: the head line (kind, source, time, format) and the message.
-struct TSerialLogEntry {
-    QString sHead;
-    QString sMsg;
-    TLogColor Color;
-    bool bBold = false;
-};
+using TSerialLogEntry = TLogEntry;
 
-inline std::vector<TSerialLogEntry> SerialLogEntries(const TMemoryLineView& AView)
-{
-    std::vector<TSerialLogEntry> out;
-    const std::vector<TLoggedLine> lines = AView.Lines();
-    for (size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].sText.startsWith(QLatin1Char('>')) && i + 1 < lines.size()) {
-            out.push_back({lines[i].sText, lines[i + 1].sText, lines[i + 1].Color, lines[i + 1].bBold});
-            ++i;
-        } else {
-            out.push_back({QString(), lines[i].sText, lines[i].Color, lines[i].bBold});
-        }
-    }
-    return out;
-}
+inline std::vector<TLogEntry> SerialLogEntries(const TMemoryLineView& AView) { return AView.Entries(); }
 
 // Entries whose head contains `AsHeadPart` and whose message equals `AsMsg` (any message when null).
 inline int CountSerialEntries(const TMemoryLineView& AView, const QString& AsHeadPart, const QString& AsMsg = QString())
 {
     int n = 0;
-    for (const TSerialLogEntry& e : SerialLogEntries(AView))
+    for (const TLogEntry& e : AView.Entries())
         if (e.sHead.contains(AsHeadPart) && (AsMsg.isNull() || e.sMsg == AsMsg))
             ++n;
     return n;
