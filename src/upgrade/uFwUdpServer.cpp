@@ -8,7 +8,6 @@
 #include <cstring>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 int InterfaceIndexOf(const QHostAddress& AIp)
 {
@@ -62,44 +61,32 @@ bool TFwUdpServer::setActive(bool AbActive, QString* AsError)
         FNotifier->setEnabled(false);
         FNotifier->deleteLater();
         FNotifier = nullptr;
-        ::close(FiFd);
-        FiFd = -1;
+        FSocket.Close();
         FwBoundPort = 0;
         return true;
     }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    TSocket socket = TSocket::OpenUdp(true);
+    if (socket.IsOpen()) {
+        socket.SetOption(SOL_SOCKET, SO_BROADCAST, 1);
+        socket.SetOption(IPPROTO_IP, IP_PKTINFO, 1);
+    }
+    if (!socket.IsOpen() || !socket.Bind(QHostAddress(QHostAddress::AnyIPv4), FwDefaultPort)) {
         if (AsError)
-            *AsError = QString::fromLocal8Bit(std::strerror(errno));
+            *AsError = TSocket::LastError();
         return false;
     }
-    const int on = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof(on));
-    ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof(on));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(FwDefaultPort);
-    addr.sin_addr.s_addr = htonl(INADDR_ANY);
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
-        if (AsError)
-            *AsError = QString::fromLocal8Bit(std::strerror(errno));
-        ::close(fd);
-        return false;
-    }
-    socklen_t len = sizeof(addr);
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    FwBoundPort = ntohs(addr.sin_port);
+    FwBoundPort = TSocket::Port(socket.LocalAddress());
     for (TFwBinding& binding : FBindings)
         binding.wPort = FwBoundPort;
-    FiFd = fd;
-    FNotifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
+    FSocket = std::move(socket);
+    FNotifier = new QSocketNotifier(qintptr(FSocket.Fd()), QSocketNotifier::Read, this);
     connect(FNotifier, &QSocketNotifier::activated, this, &TFwUdpServer::ReadPending);
     return true;
 }
 
 void TFwUdpServer::ReadPending()
 {
-    while (FiFd >= 0) {
+    while (FSocket.IsOpen()) {
         sockaddr_in peer{};
         iovec iov{FBuffer.data(), size_t(FBuffer.size())};
         alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
@@ -110,7 +97,7 @@ void TFwUdpServer::ReadPending()
         msg.msg_iovlen = 1;
         msg.msg_control = control;
         msg.msg_controllen = sizeof(control);
-        const ssize_t n = ::recvmsg(FiFd, &msg, 0);
+        const ssize_t n = ::recvmsg(FSocket.Fd(), &msg, 0);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -129,19 +116,16 @@ void TFwUdpServer::ReadPending()
         const int binding = BindingFor(dest, ifIndex);
         if (binding < 0 || !OnRead)
             continue;
-        OnRead(binding, QHostAddress(ntohl(peer.sin_addr.s_addr)), ntohs(peer.sin_port), QByteArray(FBuffer.constData(), n));
+        OnRead(binding, TSocket::HostAddress(peer), TSocket::Port(peer), QByteArray(FBuffer.constData(), n));
     }
 }
 
 bool TFwUdpServer::SendTo(int AiBinding, const QHostAddress& AIp, quint16 AwPort, const QByteArray& AData)
 {
-    if (FiFd < 0 || AiBinding < 0 || AiBinding >= FBindings.size())
+    if (!FSocket.IsOpen() || AiBinding < 0 || AiBinding >= FBindings.size())
         return false;
     const TFwBinding& binding = FBindings[AiBinding];
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(AwPort);
-    to.sin_addr.s_addr = htonl(AIp.toIPv4Address());
+    sockaddr_in to = TSocket::ToSockAddr(AIp, AwPort);
     iovec iov{const_cast<char*>(AData.constData()), size_t(AData.size())};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
     msghdr msg{};
@@ -163,7 +147,7 @@ bool TFwUdpServer::SendTo(int AiBinding, const QHostAddress& AIp, quint16 AwPort
     std::memcpy(CMSG_DATA(c), &info, sizeof(info));
     ssize_t n;
     do
-        n = ::sendmsg(FiFd, &msg, 0);
+        n = ::sendmsg(FSocket.Fd(), &msg, 0);
     while (n < 0 && errno == EINTR);
     return n == AData.size();
 }

@@ -3,6 +3,8 @@
 // not receive limited broadcasts (255.255.255.255) here, so the server receives on one wildcard socket and
 // attributes each datagram to the binding of the address (or, for broadcasts, of the interface) it arrived on;
 // whatever it sends on a binding leaves from that binding's address. Lives on the thread that creates it.
+#include "uSocket.h"
+
 #include <QByteArray>
 #include <QHostAddress>
 #include <QList>
@@ -35,7 +37,7 @@ public:
     // The binding a datagram to ADest that arrived on interface AiIfIndex belongs to; -1 for none.
     int BindingFor(const QHostAddress& ADest, int AiIfIndex) const;
 
-    bool Active() const { return FiFd >= 0; }
+    bool Active() const { return FSocket.IsOpen(); }
     // Opens or closes the socket; false (with the system's reason) when the port cannot be bound.
     bool setActive(bool AbActive, QString* AsError = nullptr);
     quint16 BoundPort() const { return FwBoundPort; }
@@ -52,7 +54,7 @@ private:
     quint16 FwDefaultPort;
     quint16 FwBoundPort = 0;
     QList<TFwBinding> FBindings;
-    int FiFd = -1;
+    TSocket FSocket;
     QSocketNotifier* FNotifier = nullptr;
     QByteArray FBuffer;
 };

@@ -1,13 +1,13 @@
 #include "uRawUdp.h"
 
+#include "uSocket.h"
+
 #include <arpa/inet.h>
-#include <cerrno>
 #include <cstring>
 #include <linux/if_ether.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
 quint16 Checksum(const unsigned char* AData, size_t AiSize, quint32 ASum = 0)
@@ -66,10 +66,10 @@ bool SendRawUdpBroadcast(int AiIfIndex, quint32 ASrcIp, quint16 AwSrcPort, quint
     quint16 check = Checksum(udp, udpLen, sum);
     Put16(udp + 6, check == 0 ? 0xFFFF : check);
 
-    const int fd = ::socket(AF_PACKET, SOCK_DGRAM | SOCK_CLOEXEC, htons(ETH_P_IP));
-    if (fd < 0) {
+    const TSocket socket = TSocket::Open(AF_PACKET, SOCK_DGRAM, htons(ETH_P_IP));
+    if (!socket.IsOpen()) {
         if (AsError)
-            *AsError = QString::fromLocal8Bit(std::strerror(errno));
+            *AsError = TSocket::LastError();
         return false;
     }
     sockaddr_ll to{};
@@ -78,12 +78,10 @@ bool SendRawUdpBroadcast(int AiIfIndex, quint32 ASrcIp, quint16 AwSrcPort, quint
     to.sll_ifindex = AiIfIndex;
     to.sll_halen = 6;
     std::memset(to.sll_addr, 0xFF, 6);
-    const ssize_t n = ::sendto(fd, packet.constData(), total, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
-    const int err = errno;
-    ::close(fd);
+    const ssize_t n = ::sendto(socket.Fd(), packet.constData(), total, 0, reinterpret_cast<sockaddr*>(&to), sizeof(to));
     if (n != ssize_t(total)) {
         if (AsError)
-            *AsError = QString::fromLocal8Bit(std::strerror(err));
+            *AsError = n < 0 ? TSocket::LastError() : QStringLiteral("sent %1 of %2 bytes").arg(n).arg(total);
         return false;
     }
     return true;

@@ -1,60 +1,38 @@
 #include "uTftpClient.h"
 
+#include "uSocket.h"
 #include "uTftpProtocol.h"
 
 #include <QHostAddress>
 
-#include <arpa/inet.h>
 #include <cerrno>
-#include <cstring>
-#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 using namespace tftp;
 
 namespace {
-class TSocket {
-public:
-    explicit TSocket(const QString& AsLocalIp)
-    {
-        FiFd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        if (FiFd < 0)
-            return;
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        local.sin_addr.s_addr = htonl(AsLocalIp.isEmpty() ? INADDR_ANY : QHostAddress(AsLocalIp).toIPv4Address());
-        if (::bind(FiFd, reinterpret_cast<sockaddr*>(&local), sizeof(local)) != 0) {
-            ::close(FiFd);
-            FiFd = -1;
-        }
-    }
-    ~TSocket()
-    {
-        if (FiFd >= 0)
-            ::close(FiFd);
-    }
-    int Fd() const { return FiFd; }
-
-private:
-    int FiFd = -1;
-};
+// A UDP socket on the local address (any when empty); closed when it cannot be bound.
+TSocket OpenClientSocket(const QString& AsLocalIp)
+{
+    TSocket socket = TSocket::OpenUdp();
+    const QHostAddress local = AsLocalIp.isEmpty() ? QHostAddress(QHostAddress::AnyIPv4) : QHostAddress(AsLocalIp);
+    if (socket.IsOpen() && !socket.Bind(local, 0))
+        socket.Close();
+    return socket;
+}
 } // namespace
 
 TTftpFetchResult TftpFetch(const QString& AsServerIp, quint16 AwPort, const QString& AsFileName, const TTftpFetchOptions& AOptions,
                            const std::atomic<bool>* AbStop)
 {
     TTftpFetchResult result;
-    TSocket socket(AOptions.sLocalIp);
-    if (socket.Fd() < 0) {
-        result.sError = QStringLiteral("no socket: %1").arg(QString::fromLocal8Bit(std::strerror(errno)));
+    const TSocket socket = OpenClientSocket(AOptions.sLocalIp);
+    if (!socket.IsOpen()) {
+        result.sError = QStringLiteral("no socket: %1").arg(TSocket::LastError());
         return result;
     }
-    sockaddr_in server{};
-    server.sin_family = AF_INET;
-    server.sin_port = htons(AwPort);
-    server.sin_addr.s_addr = htonl(QHostAddress(AsServerIp).toIPv4Address());
+    const sockaddr_in server = TSocket::ToSockAddr(QHostAddress(AsServerIp), AwPort);
 
     TOptions options;
     if (AOptions.iBlksize > 0)
@@ -92,7 +70,7 @@ TTftpFetchResult TftpFetch(const QString& AsServerIp, quint16 AwPort, const QStr
         if (ready < 0) {
             if (errno == EINTR)
                 continue;
-            result.sError = QString::fromLocal8Bit(std::strerror(errno));
+            result.sError = TSocket::LastError();
             return result;
         }
         sockaddr_in from{};

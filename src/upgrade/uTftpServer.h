@@ -3,19 +3,14 @@
 // "tsize" (RFC 2349); modes octet, binary (another name for octet) and netascii.
 //
 // Requests arrive on the listener (one binding per local address, see TFwUdpServer); each granted request is
-// served from its own socket (a new transfer id on the binding's address) by a transfer thread of its own.
-// Rules that keep transfers sound on a poor link:
-//  - DATA is resent only when its timer runs out, never on a duplicate ACK (no Sorcerer's Apprentice);
-//  - the timer adapts to the measured round trip (a few round trips, doubling on each expiry, bounded) and the
-//    transfer gives up with ERROR 0 once the client has been silent for the give-up time;
+// served from its own socket (a new transfer id on the binding's address) by a transfer thread of its own,
+// which runs a TTftpTransferEngine (resends, give-up time, rollover: see there). Besides:
 //  - the client's "timeout" option is never granted, so the server's own timer stays in charge;
-//  - after an OACK no DATA goes out before the client's ACK 0;
-//  - block numbers roll over from 65535 to 0, so files of any length can be served;
 //  - a datagram from a stranger's port is answered with ERROR 5 and the transfer goes on;
-//  - an ERROR from the client ends the transfer at once, unanswered;
 //  - write requests are refused with an ERROR packet.
 // The events run on the thread that owns the server object.
 #include "uFwUdpServer.h"
+#include "uTftpTransferEngine.h"
 
 #include <QHostAddress>
 #include <QIODevice>
@@ -32,13 +27,6 @@ struct TPeerInfo {
 };
 
 class TTftpTransfer;
-
-struct TTftpTiming {
-    int iInitialRtoMs = 200;  // before the first round trip has been measured
-    int iMinRtoMs = 20;
-    int iMaxRtoMs = 1000;
-    int iGiveUpMs = 10000;    // a client silent for this long has gone
-};
 
 class TTftpServer : public QObject {
     Q_OBJECT
