@@ -37,9 +37,12 @@ protected:
         inPc.reset();
         lab.reset();
     }
-    // From here on, sockets made by this thread live in the PC namespace.
+    // From here on, sockets made by this thread live in the PC namespace; a second call changes nothing.
     void EnterPc()
     {
+        // Entering again would leave on the first exit: the thread would be back on the host's networks.
+        if (inPc)
+            return;
         inPc = std::make_unique<TNetLab::TEnter>(lab->sPc);
         ASSERT_TRUE(inPc->IsOk());
     }
