@@ -4,6 +4,7 @@
 #include "uDevice.h"
 #include "uOrder.h"
 
+#include <QList>
 #include <QString>
 #include <any>
 #include <functional>
@@ -39,6 +40,11 @@ public:
     virtual void Search() = 0;
     // Creates the transport's log controller on a view; the transport owns it.
     virtual TRichEditCtrl* CreatLogCtrl(ILineView* ARichEdit) = 0;
+
+    // Puts `AOrders` at the end of the device's send queue, each unexecuted. On a device with nothing
+    // queued the first goes out at once; the resend and time-out count from the coming tick as if it had
+    // been sent there. Register the reply handlers before calling it.
+    virtual void QueueOrders(TDevice* ADev, const QList<TOrder*>& AOrders) = 0;
 
     // Direct transmission, without queue, status or resend.
     virtual void SendStrToDev(TDevice* ADev, const QString& AsStr) = 0;

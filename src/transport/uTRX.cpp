@@ -76,6 +76,23 @@ void TTrx::SetQueueParams(quint32 AiTmrIntervalMs, qint32 AiReSendNum)
     FtmrSend->start();
 }
 
+void TTrx::QueueOrders(TDevice* ADev, const QList<TOrder*>& AOrders)
+{
+    if (!ADev || AOrders.isEmpty() || FDevices.IndexOf(ADev) < 0)
+        return;
+    const bool idle = ADev->Queue().isEmpty();
+    for (TOrder* order : AOrders) {
+        if (!order)
+            continue;
+        order->setOrderStatus(osUnExecuted);
+        ADev->Queue().enqueue(order);
+    }
+    // An idle device need not wait up to a whole interval for its first order. Only this device is
+    // stepped: the others keep their clocks.
+    if (idle)
+        StepDevice(ADev, false);
+}
+
 bool TTrx::QueuesEmpty() const
 {
     for (int i = 0; i < FDevices.Count(); ++i)

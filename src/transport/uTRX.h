@@ -31,6 +31,8 @@ public:
     void RegisterOnRcvSave(TRcvSaveEvent ARcvSave) override { OnRcvSave = std::move(ARcvSave); }
     void RegisterOnRcvStr(TRcvStrEvent ARcvStr) override { OnRcvStr = std::move(ARcvStr); }
 
+    void QueueOrders(TDevice* ADev, const QList<TOrder*>& AOrders) override;
+
     // Stops the timer, stores the resend count, sets the interval and starts the timer again.
     void SetQueueParams(quint32 AiTmrIntervalMs, qint32 AiReSendNum) override;
 

@@ -3,6 +3,7 @@
 #include "uPublic.h"
 #include "uTRX.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -267,6 +268,122 @@ TEST_F(TrxTest, AnswerArrivingWhileSendingLeavesAConsistentQueue)
     EXPECT_EQ(events.size(), 20u);
 }
 
+// What happened to an order at each tick: how many transmissions so far, and its status after the tick.
+struct TTickTrace {
+    int iSent;
+    TOrderStatus Status;
+    bool bReported;
+    bool operator==(const TTickTrace&) const = default;
+};
+
+std::vector<TTickTrace> TraceUntilReported(bool AbQueueOrders, int AiReSendNum, int& AiSentBeforeTick)
+{
+    TFakeTrx t;
+    t.SetQueueParams(1000, AiReSendNum);
+    t.tmrSend()->stop();
+    bool reported = false;
+    t.RegisterOnRcvQuery([&reported](TDevice*, TQueryOrder*) { reported = true; });
+    TDevice* d = t.AddDev(QStringLiteral("10.0.0.5"));
+    TQueryOrder* q = d->Orders().AddQuery(QStringLiteral("VER"));
+    t.tmrSendTimer();  // an idle tick: the clock runs before the order comes
+    if (AbQueueOrders) {
+        t.QueueOrders(d, {q});
+    } else {
+        q->setOrderStatus(osUnExecuted);
+        d->Queue().enqueue(q);
+    }
+    AiSentBeforeTick = int(t.Sent.size());
+    std::vector<TTickTrace> trace;
+    for (int tick = 0; tick < AiReSendNum + 5 && !reported; ++tick) {
+        t.tmrSendTimer();
+        trace.push_back({int(t.Sent.size()), q->OrderStatus(), reported});
+    }
+    return trace;
+}
+
+// An order queued on an idle device goes out at once, and from then on its resends, time-out and report
+// fall on the very ticks they would have fallen on had it waited for the tick.
+TEST_F(TrxTest, OrderQueuedOnAnIdleDeviceGoesOutAtOnceWithTheClockOfTheComingTick)
+{
+    for (int resend : {0, 1, 3}) {
+        SCOPED_TRACE(resend);
+        int sentEarly = -1;
+        int sentByTick = -1;
+        const std::vector<TTickTrace> early = TraceUntilReported(true, resend, sentEarly);
+        const std::vector<TTickTrace> byTick = TraceUntilReported(false, resend, sentByTick);
+        EXPECT_EQ(sentEarly, 1);
+        EXPECT_EQ(sentByTick, 0);
+        ASSERT_EQ(early.size(), size_t(resend + 3)) << "transmissions on resend + 1 ticks, time-out, report";
+        EXPECT_EQ(early, byTick);
+        EXPECT_EQ(early.back().iSent, resend + 1);
+    }
+}
+
+TEST_F(TrxTest, QueueOrdersOnABusyDeviceWaitsItsTurnAndLeavesOtherDevicesAlone)
+{
+    trx.SetQueueParams(1000, 2);
+    trx.tmrSend()->stop();
+    TDevice* busy = trx.AddDev(QStringLiteral("10.0.0.5"));
+    TDevice* waiting = trx.AddDev(QStringLiteral("10.0.0.6"));
+    TDevice* other = trx.AddDev(QStringLiteral("10.0.0.7"));
+    TQueryOrder* head = QueueQuery(busy, QStringLiteral("VER"));
+    TQueryOrder* sentBefore = QueueQuery(waiting, QStringLiteral("VER"));
+    trx.tmrSendTimer();
+    ASSERT_EQ(trx.Sent.size(), 2u);
+    // Queued by hand, without a tick since: it belongs to the timer, not to another device's queueing.
+    TQueryOrder* notYet = QueueQuery(other, QStringLiteral("MAC"));
+
+    TQueryOrder* next = busy->Orders().AddQuery(QStringLiteral("MAC"));
+    trx.QueueOrders(busy, {next});
+    EXPECT_EQ(trx.Sent.size(), 2u) << "the device already waits for an answer";
+    EXPECT_EQ(next->OrderStatus(), osUnExecuted);
+    EXPECT_EQ(busy->Queue().size(), 2);
+
+    // Queueing on another device sends only that device's order.
+    TDevice* idle = trx.AddDev(QStringLiteral("10.0.0.8"));
+    TQueryOrder* first = idle->Orders().AddQuery(QStringLiteral("WANN"));
+    trx.QueueOrders(idle, {first});
+    ASSERT_EQ(trx.Sent.size(), 3u);
+    EXPECT_EQ(trx.Sent[2].Dev, idle);
+    EXPECT_EQ(notYet->OrderStatus(), osUnExecuted);
+    EXPECT_EQ(sentBefore->iSendedNum(), 0);
+
+    // The next tick resends the orders sent at the last tick and sends the one left to the timer; the
+    // order sent between ticks is not resent yet.
+    trx.tmrSendTimer();
+    EXPECT_EQ(head->iSendedNum(), 1);
+    EXPECT_EQ(sentBefore->iSendedNum(), 1);
+    EXPECT_EQ(notYet->OrderStatus(), osWaitResult);
+    EXPECT_EQ(first->iSendedNum(), 0);
+    EXPECT_EQ(trx.SentTo(idle), 1);
+
+    // Answered, the busy device's queued order goes out at once.
+    trx.PerformParseOrder(busy, QStringLiteral("+VER:V1\r\n"));
+    EXPECT_EQ(next->OrderStatus(), osWaitResult);
+    EXPECT_EQ(trx.Sent.back().Dev, busy);
+    EXPECT_EQ(trx.Sent.back().sText, QStringLiteral("AT+MAC\r\n"));
+}
+
+TEST_F(TrxTest, QueueOrdersMakesEveryOrderUnexecutedAndIgnoresUnknownDevices)
+{
+    TDevice* d = trx.AddDev(QStringLiteral("10.0.0.5"));
+    TQueryOrder* done = d->Orders().AddQuery(QStringLiteral("VER"));
+    TSaveOrder* failed = d->Orders().AddSave(QStringLiteral("DNS"), QStringLiteral("1.1.1.1"));
+    done->setOrderStatus(osSuccess);
+    failed->setOrderStatus(osFailure);
+    trx.QueueOrders(d, {done, nullptr, failed});
+    ASSERT_EQ(d->Queue().size(), 2);
+    EXPECT_EQ(done->OrderStatus(), osWaitResult) << "read again, sent at once";
+    EXPECT_EQ(failed->OrderStatus(), osUnExecuted);
+
+    TDevice stranger;
+    TQueryOrder* q = stranger.Orders().AddQuery(QStringLiteral("VER"));
+    trx.QueueOrders(&stranger, {q});
+    trx.QueueOrders(nullptr, {q});
+    EXPECT_TRUE(stranger.Queue().isEmpty());
+    EXPECT_EQ(trx.Sent.size(), 1u);
+}
+
 TEST_F(TrxTest, SetQueueParamsRestartsTheTimerWithTheNewInterval)
 {
     trx.SetQueueParams(500, 2);
@@ -284,9 +401,13 @@ TEST_F(TrxTest, DiscoveryAnswerAddsADeviceAndRaisesOnNewDev)
     b._sPeerIP = QStringLiteral("10.0.0.7");
     b._wPeerPort = 48899;
     b._iIndex = 1;
+    QSignalSpy notUnderstood(&trx, &TTrx::SearchAnswerNotUnderstood);
     trx.PerformParseSearch(QStringLiteral("junk"), b);
     trx.PerformParseSearch(QStringLiteral("10.0.0.7,02A0B1C2D3E4,NAME,V1.0.3\r\n"), b);
     ASSERT_EQ(added.size(), 1u);
+    ASSERT_EQ(notUnderstood.size(), 1) << "the answer that was read raises nothing";
+    EXPECT_EQ(notUnderstood[0][0].toString(), QStringLiteral("junk"));
+    EXPECT_EQ(notUnderstood[0][1].value<TrBinding>()._sPeerIP, QStringLiteral("10.0.0.7"));
     EXPECT_EQ(added[0]->DsMac(), QStringLiteral("02A0B1C2D3E4"));
     EXPECT_EQ(added[0]->BindIndex(), 1);
     EXPECT_EQ(trx.Devices().Count(), 1);

@@ -129,11 +129,7 @@ protected:
             q->Params().Add();
         return q;
     }
-    void Queue(TOrder* AOrder)
-    {
-        AOrder->setOrderStatus(osUnExecuted);
-        rig.Dev()->Queue().enqueue(AOrder);
-    }
+    void Queue(const QList<TOrder*>& AOrders) { rig.Trx().QueueOrders(rig.Dev(), AOrders); }
     bool RunQueue(int AiMs = 10000)
     {
         TDevice* d = rig.Dev();
@@ -166,10 +162,12 @@ TYPED_TEST_SUITE(TrxSuite, TRigs, TRigNames);
 TYPED_TEST(TrxSuite, QueuedQueriesAreAnsweredAndAWriteIsReadBack)
 {
     ASSERT_NO_FATAL_FAILURE(this->Start());
+    // No tick comes during this test: the first order goes out at once on an idle device, each next one
+    // right after the answer before it.
+    this->rig.Trx().SetQueueParams(3600000, 2);
     TQueryOrder* ver = this->Query("VER");
     TQueryOrder* wann = this->Query("WANN", 4);
-    this->Queue(ver);
-    this->Queue(wann);
+    this->Queue({ver, wann});
     ASSERT_TRUE(this->RunQueue()) << DumpLog(this->rig.View);
     EXPECT_EQ(ver->OrderStatus(), osSuccess);
     EXPECT_EQ(ver->Params().GetItem(0)->sParamQueried(), "V1.0.3");
@@ -177,15 +175,14 @@ TYPED_TEST(TrxSuite, QueuedQueriesAreAnsweredAndAWriteIsReadBack)
     EXPECT_EQ(wann->Params().GetItem(1)->sParamQueried(), "192.168.0.7");
 
     TSaveOrder* save = this->rig.Dev()->Orders().AddSave("WANN", "DHCP,10.9.9.9,255.255.0.0,10.9.0.1");
-    this->Queue(save);
-    this->Queue(wann);
+    this->Queue({save, wann});
     ASSERT_TRUE(this->RunQueue());
     EXPECT_EQ(save->OrderStatus(), osSuccess);
     EXPECT_EQ(wann->Params().GetItem(0)->sParamQueried(), "DHCP");
     EXPECT_EQ(wann->Params().GetItem(1)->sParamQueried(), "10.9.9.9");
     ASSERT_EQ(this->results.size(), 4u);
     EXPECT_EQ(this->results[2].first, save);
-    // Each order went out once: every answer came before the next tick.
+    // Each order went out once.
     EXPECT_EQ(this->Sent(), (QStringList{"AT+VER\r\n", "AT+WANN\r\n", "AT+WANN=DHCP,10.9.9.9,255.255.0.0,10.9.0.1\r\n", "AT+WANN\r\n"}));
 }
 
@@ -194,8 +191,7 @@ TYPED_TEST(TrxSuite, FailureAnswerIsReportedAndDropsTheRestOfTheQueue)
     ASSERT_NO_FATAL_FAILURE(this->Start({"--fail", "WANN"}));
     TQueryOrder* wann = this->Query("WANN", 4);
     TQueryOrder* dns = this->Query("DNS");
-    this->Queue(wann);
-    this->Queue(dns);
+    this->Queue({wann, dns});
     ASSERT_TRUE(this->RunQueue());
     QTest::qWait(700);
     ASSERT_EQ(this->results.size(), 1u);
@@ -209,8 +205,7 @@ TYPED_TEST(TrxSuite, SilentModuleTimesOutAfterTheResends)
     ASSERT_NO_FATAL_FAILURE(this->Start({"--silent", "VER"}));
     TQueryOrder* ver = this->Query("VER");
     TQueryOrder* mac = this->Query("MAC");
-    this->Queue(ver);
-    this->Queue(mac);
+    this->Queue({ver, mac});
     ASSERT_TRUE(this->RunQueue());
     ASSERT_EQ(this->results.size(), 1u);
     EXPECT_EQ(this->results[0], std::make_pair(static_cast<TOrder*>(ver), osRequestTimedOut));
