@@ -221,6 +221,10 @@ int main(int argc, char** argv)
         }
     }
 
+    // Without a module there is nothing to simulate; listening anyway would only answer for the network it runs in.
+    if (cfgs.isEmpty())
+        return fail(QStringLiteral("no module declared: give at least one --module IP or --modules FIRST+N (see --help)"));
+
     TSimCommandSet commands;
     if (!dbFile.isEmpty()) {
         QString problem;
