@@ -52,7 +52,7 @@ public:
     virtual bool Open(QString& AsError) = 0;
     // Every module that can be reached (network: those answering a search within `AiWaitMs`).
     virtual QList<TDevice*> Discover(int AiWaitMs, QString& AsError) = 0;
-    // The module named by `AsTarget` (a MAC or an IP on the network); nullptr with a message when absent.
+    // The module named by `AsTarget` (checked by the kind's CheckTarget); nullptr with a message when absent.
     virtual TDevice* FindTarget(const QString& AsTarget, int AiWaitMs, QString& AsError) = 0;
 };
 
@@ -61,6 +61,10 @@ struct TCliTransportKind {
     std::function<void(QCommandLineParser&)> AddOptions;
     std::function<bool(const QCommandLineParser&)> Selected;
     std::function<std::unique_ptr<TCliTransport>(TCliContext&)> Make;
+    // The kind's options, checked before anything is opened; false with a message (a command-line error).
+    std::function<bool(const QCommandLineParser&, QString&)> CheckOptions;
+    // Whether a TARGET is written as this kind names modules; false with a message (a command-line error).
+    std::function<bool(const QString&, QString&)> CheckTarget;
 };
 
 void RegisterCliTransport(TCliTransportKind AKind);

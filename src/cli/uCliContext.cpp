@@ -40,7 +40,7 @@ void TCliLogView::AppendLine(const QString& AText)
     }
 }
 
-void AddCommonCliOptions(QCommandLineParser& AParser)
+void AddCommonCliOptions(QCommandLineParser& AParser, bool AbWithTransports)
 {
     AParser.addOptions({
         {QStringLiteral("cfg"), QStringLiteral("Settings file (default: Cfg.ini beside the program, if there)."), QStringLiteral("FILE")},
@@ -53,6 +53,8 @@ void AddCommonCliOptions(QCommandLineParser& AParser)
         {QStringLiteral("json"), QStringLiteral("One JSON object per line instead of a table.")},
         {QStringLiteral("log"), QStringLiteral("Print every frame sent and received on stderr.")},
     });
+    if (!AbWithTransports)
+        return;
     for (const TCliTransportKind& kind : CliTransports())
         if (kind.AddOptions)
             kind.AddOptions(AParser);
@@ -149,32 +151,46 @@ bool TCliContext::OpenDb(TDmDatabase& ADb, QString& AsError)
     return true;
 }
 
+bool TCliContext::CheckTransportOptions(QString& AsError) const
+{
+    const TCliTransportKind* kind = ChosenKind();
+    return !kind || !kind->CheckOptions || kind->CheckOptions(FParser, AsError);
+}
+
 TDevice* TCliContext::Target(const QString& AsTarget, int& AiExit)
 {
+    QString problem;
+    if (const TCliTransportKind* kind = ChosenKind(); kind && kind->CheckTarget && !kind->CheckTarget(AsTarget, problem)) {
+        AiExit = Fail(problem, ciExitUsage);
+        return nullptr;
+    }
     TCliTransport* t = Transport();
     if (!t) {
         AiExit = ciExitSetup;
         return nullptr;
     }
-    QString problem;
     TDevice* dev = t->FindTarget(AsTarget, iWaitMs(), problem);
     if (!dev)
         AiExit = Fail(problem, ciExitFailed);
     return dev;
 }
 
+const TCliTransportKind* TCliContext::ChosenKind() const
+{
+    for (const TCliTransportKind& kind : CliTransports())
+        if (kind.Selected && kind.Selected(FParser))
+            return &kind;
+    for (const TCliTransportKind& kind : CliTransports())
+        if (kind.sName == QLatin1String("network"))
+            return &kind;
+    return nullptr;
+}
+
 TCliTransport* TCliContext::Transport()
 {
     if (FTransport)
         return FTransport.get();
-    const TCliTransportKind* chosen = nullptr;
-    for (const TCliTransportKind& kind : CliTransports())
-        if (kind.Selected && kind.Selected(FParser))
-            chosen = &kind;
-    if (!chosen)
-        for (const TCliTransportKind& kind : CliTransports())
-            if (kind.sName == QLatin1String("network"))
-                chosen = &kind;
+    const TCliTransportKind* chosen = ChosenKind();
     if (!chosen) {
         Fail(QStringLiteral("no transport available"), ciExitSetup);
         return nullptr;

@@ -55,12 +55,14 @@ public:
 
     // Reads Cfg.ini and applies the options; false with a message on a bad value.
     bool LoadSettings(QString& AsError);
+    // The chosen transport's options; false with a message on a bad value.
+    bool CheckTransportOptions(QString& AsError) const;
     // The command database; false with a message when it is missing or unreadable.
     bool OpenDb(TDmDatabase& ADb, QString& AsError);
     // The transport chosen by the options, opened, with its log on TCliLogView; nullptr after Fail().
     TCliTransport* Transport();
     // The module named by MAC or IP (or "-" on a serial line) over the chosen transport; nullptr after
-    // Fail(), with the exit status in AiExit.
+    // Fail(), with the exit status in AiExit (ciExitUsage for a TARGET the transport cannot name).
     TDevice* Target(const QString& AsTarget, int& AiExit);
     TCliLogView& Log() { return FLog; }
     // Prints the log's lines on stderr (after a failure, when --log did not already show them).
@@ -88,6 +90,9 @@ public:
     static QString AnswerValue(const QString& AsCmd, const QString& AsAnswer);
 
 private:
+    // The transport kind the options select (the network one unless another is selected); nullptr if none.
+    const TCliTransportKind* ChosenKind() const;
+
     QCommandLineParser& FParser;
     QTextStream& FOut;
     QTextStream& FErr;
@@ -101,5 +106,5 @@ private:
     QString FsDbFile;
 };
 
-// Adds the options every subcommand understands.
-void AddCommonCliOptions(QCommandLineParser& AParser);
+// Adds the options every subcommand understands, and with `AbWithTransports` those of every transport.
+void AddCommonCliOptions(QCommandLineParser& AParser, bool AbWithTransports = true);

@@ -5,8 +5,24 @@
 #include "uUdpTrx.h"
 
 #include <QHostAddress>
+#include <QRegularExpression>
 
 namespace {
+
+// Four dotted numbers: the short forms QHostAddress also takes ("10.1.0" for 10.1.0.0) are typing mistakes here.
+bool IsIpv4(const QString& AsText)
+{
+    static const QRegularExpression dotted(QStringLiteral("^\\d{1,3}(\\.\\d{1,3}){3}$"));
+    return dotted.match(AsText).hasMatch() && QHostAddress(AsText).protocol() == QAbstractSocket::IPv4Protocol;
+}
+
+bool CheckNetworkTarget(const QString& AsTarget, QString& AsError)
+{
+    if (!TCliContext::NormalizedMac(AsTarget).isEmpty() || IsIpv4(AsTarget))
+        return true;
+    AsError = QStringLiteral("%1 is neither a MAC nor an IPv4 address").arg(AsTarget);
+    return false;
+}
 
 class TCliNetwork : public TCliTransport {
 public:
@@ -39,11 +55,7 @@ public:
     TDevice* FindTarget(const QString& AsTarget, int AiWaitMs, QString& AsError) override
     {
         const QString mac = TCliContext::NormalizedMac(AsTarget);
-        const bool isIp = QHostAddress(AsTarget).protocol() == QAbstractSocket::IPv4Protocol;
-        if (mac.isEmpty() && !isIp) {
-            AsError = QStringLiteral("%1 is neither a MAC nor an IPv4 address").arg(AsTarget);
-            return nullptr;
-        }
+        const bool isIp = IsIpv4(AsTarget);
         auto match = [&]() -> TDevice* {
             for (TDevice* d : Devices())
                 if ((!mac.isEmpty() && TCliContext::NormalizedMac(d->DsMac()) == mac) || (isIp && d->DsIp() == AsTarget))
@@ -82,4 +94,5 @@ private:
 }  // namespace
 
 ZYK_CLI_TRANSPORT(Network, {QStringLiteral("network"), nullptr, nullptr,
-                            [](TCliContext& ACtx) { return std::unique_ptr<TCliTransport>(new TCliNetwork(ACtx)); }});
+                            [](TCliContext& ACtx) { return std::unique_ptr<TCliTransport>(new TCliNetwork(ACtx)); }, nullptr,
+                            CheckNetworkTarget});

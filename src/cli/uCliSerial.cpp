@@ -26,6 +26,52 @@ int ParseSetting(const QString& AsText, const QStringList& ANames, const QString
     return -1;
 }
 
+// The line settings the options give; false with a message on a bad value.
+bool LineSettings(const QCommandLineParser& p, TrOpenCom& AParam, QString& AsError)
+{
+    AParam.sComName = p.value(QStringLiteral("serial")).toLocal8Bit();
+    if (AParam.sComName.isEmpty()) {
+        AsError = QStringLiteral("--serial needs a port name (such as ttyUSB0) or path");
+        return false;
+    }
+    bool ok = false;
+    const qint64 baud = p.value(QStringLiteral("baud")).toLongLong(&ok);
+    if (!ok || baud <= 0 || baud > INT_MAX) {
+        AsError = QStringLiteral("--baud needs a baud rate such as 9600 or 115200");
+        return false;
+    }
+    AParam.BaudRate = quint32(baud);
+    QStringList names;
+    TCommCtrl::FillParityList(names, 0);
+    const int parity = ParseSetting(p.value(QStringLiteral("parity")), names, {"n", "o", "e", "m", "s"});
+    TCommCtrl::FillByteSizeList(names, 0);
+    const int bits = ParseSetting(p.value(QStringLiteral("data-bits")), names, {"5", "6", "7", "8"});
+    TCommCtrl::FillStopBitsList(names, 0);
+    const int stop = ParseSetting(p.value(QStringLiteral("stop-bits")), names, {"1", "1.5", "2"});
+    const int flow = ParseSetting(p.value(QStringLiteral("flow")), {"NFC", "FC", "FCR"}, {"none", "rtscts", "xonxoff"});
+    if (parity < 0 || bits < 0 || stop < 0 || flow < 0) {
+        AsError = parity < 0 ? QStringLiteral("--parity is one of None, Odd, Even, Mark, Space")
+                : bits < 0   ? QStringLiteral("--data-bits is one of 5, 6, 7, 8")
+                : stop < 0   ? QStringLiteral("--stop-bits is one of 1, 1.5, 2")
+                             : QStringLiteral("--flow is one of NFC (none), FC (RTS/CTS), FCR (XON/XOFF)");
+        return false;
+    }
+    AParam.Parity = TParity(parity);
+    AParam.ByteSize = TByteSize(bits);
+    AParam.StopBits = TStopBits(stop);
+    AParam.FcType = TFcType(flow);
+    AParam.iReadIntervalTimeout = 50;
+    return true;
+}
+
+bool CheckSerialTarget(const QString& AsTarget, QString& AsError)
+{
+    if (AsTarget == QLatin1String("-"))
+        return true;
+    AsError = csTargetHelp;
+    return false;
+}
+
 class TCliSerial : public TCliTransport {
 public:
     explicit TCliSerial(TCliContext& ACtx) : FCtx(ACtx)
@@ -38,7 +84,7 @@ public:
     bool Open(QString& AsError) override
     {
         TrOpenCom p;
-        if (!LineSettings(p, AsError))
+        if (!LineSettings(FCtx.Parser(), p, AsError))
             return false;
         FTrx.SetQueueParams(quint32(SendInterval()), FCtx.iReSendNum());
         FTrx.SetTrxParam(p);
@@ -50,54 +96,9 @@ public:
 
     QList<TDevice*> Discover(int, QString&) override { return {FTrx.GetCurrentDev()}; }
 
-    TDevice* FindTarget(const QString& AsTarget, int, QString& AsError) override
-    {
-        if (AsTarget != QLatin1String("-")) {
-            AsError = csTargetHelp;
-            return nullptr;
-        }
-        return FTrx.GetCurrentDev();
-    }
+    TDevice* FindTarget(const QString&, int, QString&) override { return FTrx.GetCurrentDev(); }
 
 private:
-    bool LineSettings(TrOpenCom& AParam, QString& AsError)
-    {
-        QCommandLineParser& p = FCtx.Parser();
-        AParam.sComName = p.value(QStringLiteral("serial")).toLocal8Bit();
-        if (AParam.sComName.isEmpty()) {
-            AsError = QStringLiteral("--serial needs a port name (such as ttyUSB0) or path");
-            return false;
-        }
-        bool ok = false;
-        const qint64 baud = p.value(QStringLiteral("baud")).toLongLong(&ok);
-        if (!ok || baud <= 0 || baud > INT_MAX) {
-            AsError = QStringLiteral("--baud needs a baud rate such as 9600 or 115200");
-            return false;
-        }
-        AParam.BaudRate = quint32(baud);
-        QStringList names;
-        TCommCtrl::FillParityList(names, 0);
-        const int parity = ParseSetting(p.value(QStringLiteral("parity")), names, {"n", "o", "e", "m", "s"});
-        TCommCtrl::FillByteSizeList(names, 0);
-        const int bits = ParseSetting(p.value(QStringLiteral("data-bits")), names, {"5", "6", "7", "8"});
-        TCommCtrl::FillStopBitsList(names, 0);
-        const int stop = ParseSetting(p.value(QStringLiteral("stop-bits")), names, {"1", "1.5", "2"});
-        const int flow = ParseSetting(p.value(QStringLiteral("flow")), {"NFC", "FC", "FCR"}, {"none", "rtscts", "xonxoff"});
-        if (parity < 0 || bits < 0 || stop < 0 || flow < 0) {
-            AsError = parity < 0 ? QStringLiteral("--parity is one of None, Odd, Even, Mark, Space")
-                    : bits < 0   ? QStringLiteral("--data-bits is one of 5, 6, 7, 8")
-                    : stop < 0   ? QStringLiteral("--stop-bits is one of 1, 1.5, 2")
-                                 : QStringLiteral("--flow is one of NFC (none), FC (RTS/CTS), FCR (XON/XOFF)");
-            return false;
-        }
-        AParam.Parity = TParity(parity);
-        AParam.ByteSize = TByteSize(bits);
-        AParam.StopBits = TStopBits(stop);
-        AParam.FcType = TFcType(flow);
-        AParam.iReadIntervalTimeout = 50;
-        return true;
-    }
-
     // --interval, else Cfg.ini [AT] ATUartSendIntervalMs, else 1200 ms.
     int SendInterval()
     {
@@ -191,7 +192,12 @@ int RunConfigMode(TCliContext& ACtx)
 
 ZYK_CLI_TRANSPORT(Serial, {QStringLiteral("serial"), AddSerialOptions,
                            [](const QCommandLineParser& p) { return p.isSet(QStringLiteral("serial")); },
-                           [](TCliContext& ACtx) { return std::unique_ptr<TCliTransport>(new TCliSerial(ACtx)); }});
+                           [](TCliContext& ACtx) { return std::unique_ptr<TCliTransport>(new TCliSerial(ACtx)); },
+                           [](const QCommandLineParser& p, QString& AsError) {
+                               TrOpenCom settings;
+                               return LineSettings(p, settings, AsError);
+                           },
+                           CheckSerialTarget});
 
 ZYK_CLI_COMMAND(ConfigMode, {QStringLiteral("config-mode"), QStringLiteral("--serial PORT [--leave]"),
                              QStringLiteral("Put the module on a serial port into configuration mode (\"+++\", \"a\", \"+ok\"), or back with --leave."),

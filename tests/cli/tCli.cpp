@@ -141,7 +141,7 @@ TEST_F(CliNet, SearchPortHeldByAnotherProgramIsNamed)
     EXPECT_TRUE(r.sOut.contains(QStringLiteral("the search port 48899 could not be bound")));
 }
 
-// Command-line mistakes need no network.
+// Command-line mistakes need no network: each is found before anything is opened.
 TEST(Cli, BadCommandLinesExitTwoAndMissingDatabaseThree)
 {
     const struct {
@@ -154,10 +154,16 @@ TEST(Cli, BadCommandLinesExitTwoAndMissingDatabaseThree)
         {{QStringLiteral("write"), QStringLiteral("10.1.0.10")}, 2, "write needs a TARGET and at least one CMD=VALUES"},
         {{QStringLiteral("write"), QStringLiteral("10.1.0.10"), QStringLiteral("=5")}, 2, "=5 is not CMD=VALUES"},
         {{QStringLiteral("read")}, 2, "read needs a TARGET"},
+        {{QStringLiteral("read"), QStringLiteral("10.1.0"), QStringLiteral("VER")}, 2, "10.1.0 is neither a MAC nor an IPv4 address"},
+        {{QStringLiteral("write"), QStringLiteral("02:A0:0A:01:00"), QStringLiteral("DNS=1.1.1.1")}, 2, "02:A0:0A:01:00 is neither a MAC nor an IPv4 address"},
+        {{QStringLiteral("send"), QStringLiteral("module-1"), QStringLiteral("AT")}, 2, "module-1 is neither a MAC nor an IPv4 address"},
+        {{QStringLiteral("read"), QStringLiteral("10.1.0.10"), QStringLiteral("--no-such-option")}, 2, "Unknown option 'no-such-option'. (see zykcfg-cli read --help)"},
         {{QStringLiteral("read"), QStringLiteral("10.1.0.10"), QStringLiteral("--interval"), QStringLiteral("x")}, 2, "--interval needs a number"},
         {{QStringLiteral("read"), QStringLiteral("10.1.0.10"), QStringLiteral("--db"), QStringLiteral("/nonexistent/data.db")}, 3,
          "command database /nonexistent/data.db not found (give one with --db); name the commands to read"},
         {{QStringLiteral("discover"), QStringLiteral("--cfg"), QStringLiteral("/nonexistent/Cfg.ini")}, 2, "settings file /nonexistent/Cfg.ini not found"},
+        {{QStringLiteral("--version")}, 0, "zykcfg-cli 1.0.3"},
+        {{QStringLiteral("read"), QStringLiteral("--version")}, 0, "zykcfg-cli 1.0.3"},
     };
     for (const auto& row : rows) {
         QProcess p;
@@ -167,6 +173,46 @@ TEST(Cli, BadCommandLinesExitTwoAndMissingDatabaseThree)
         const QString out = QString::fromLocal8Bit(p.readAll());
         EXPECT_EQ(p.exitCode(), row.exit) << row.args.join(QLatin1Char(' ')).toStdString() << "\n" << out.toStdString();
         EXPECT_TRUE(out.contains(QString::fromUtf8(row.message))) << out.toStdString();
+    }
+}
+
+// Each command's help: its own options apart from the common ones, and examples that use the command.
+TEST(Cli, EachCommandHelpListsItsOptionsAndExamples)
+{
+    const struct {
+        const char* command;
+        QStringList ownOptions;  // empty: the command has none of its own
+    } rows[] = {
+        {"discover", {}},
+        {"read", {}},
+        {"write", {}},
+        {"send", {QStringLiteral("--no-crlf"), QStringLiteral("--answer-wait <MS>")}},
+        {"config-mode", {QStringLiteral("--leave")}},
+        {"upgrade", {QStringLiteral("--mac <MAC>"), QStringLiteral("--local-ip <ADDR>")}},
+    };
+    for (const auto& row : rows) {
+        const QString command = QString::fromLatin1(row.command);
+        QProcess p;
+        p.start(QStringLiteral(ZYK_CLI), {command, QStringLiteral("--help")});
+        ASSERT_TRUE(p.waitForFinished(30000));
+        const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
+        EXPECT_EQ(p.exitCode(), 0) << row.command;
+        EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: zykcfg-cli %1 [options]").arg(command))) << help.toStdString();
+        const qsizetype own = help.indexOf(QStringLiteral("\nOptions of %1:\n").arg(command));
+        const qsizetype transport = help.indexOf(QStringLiteral("\nOptions of the serial transport:\n  --serial <PORT>"));
+        const qsizetype common = help.indexOf(QStringLiteral("\nCommon options:\n"));
+        const qsizetype examples = help.indexOf(QStringLiteral("\nExamples:\n  zykcfg-cli %1").arg(command));
+        EXPECT_EQ(own >= 0, !row.ownOptions.isEmpty()) << help.toStdString();
+        EXPECT_GT(transport, own) << help.toStdString();
+        EXPECT_GT(common, transport) << help.toStdString();
+        EXPECT_GT(examples, common) << help.toStdString();
+        for (const QString& o : row.ownOptions) {
+            const qsizetype at = help.indexOf(QStringLiteral("\n  ") + o);
+            EXPECT_TRUE(at > own && at < transport) << o.toStdString() << " not among the options of " << row.command << "\n" << help.toStdString();
+        }
+        // Common options are listed once, in their own section.
+        EXPECT_EQ(help.count(QStringLiteral("--search-word <WORD>")), 1) << help.toStdString();
+        EXPECT_GT(help.indexOf(QStringLiteral("--search-word <WORD>")), common);
     }
 }
 

@@ -135,14 +135,16 @@ TEST_F(CliSerial, BadInputGetsAClearMessage)
         int exit;
         QString message;
     } rows[] = {
-        {"send", {"10.9.0.1", "AT"}, {}, 1, "with --serial the TARGET is \"-\" (the module on the serial line)"},
+        {"send", {"10.9.0.1", "AT"}, {}, 2, "with --serial the TARGET is \"-\" (the module on the serial line)"},
+        {"read", {"02A00A090001", "VER"}, {}, 2, "with --serial the TARGET is \"-\" (the module on the serial line)"},
         {"send", {"-", "AT"}, "/nonexistent/ttyX", 3, "cannot open serial port /nonexistent/ttyX: "},
-        {"send", {"-", "AT"}, "", 3, "--serial needs a port name"},
-        {"send", {"-", "AT", "--baud", "fast"}, {}, 3, "--baud needs a baud rate"},
-        {"send", {"-", "AT", "--parity", "X"}, {}, 3, "--parity is one of None, Odd, Even, Mark, Space"},
-        {"send", {"-", "AT", "--data-bits", "9"}, {}, 3, "--data-bits is one of 5, 6, 7, 8"},
-        {"send", {"-", "AT", "--stop-bits", "3"}, {}, 3, "--stop-bits is one of 1, 1.5, 2"},
-        {"send", {"-", "AT", "--flow", "hw"}, {}, 3, "--flow is one of NFC (none), FC (RTS/CTS), FCR (XON/XOFF)"},
+        {"send", {"-", "AT"}, "", 2, "--serial needs a port name"},
+        {"send", {"-", "AT", "--baud", "fast"}, {}, 2, "--baud needs a baud rate"},
+        {"send", {"-", "AT", "--parity", "X"}, {}, 2, "--parity is one of None, Odd, Even, Mark, Space"},
+        {"send", {"-", "AT", "--data-bits", "9"}, {}, 2, "--data-bits is one of 5, 6, 7, 8"},
+        {"send", {"-", "AT", "--stop-bits", "3"}, {}, 2, "--stop-bits is one of 1, 1.5, 2"},
+        {"send", {"-", "AT", "--flow", "hw"}, {}, 2, "--flow is one of NFC (none), FC (RTS/CTS), FCR (XON/XOFF)"},
+        {"config-mode", {"--baud", "0"}, {}, 2, "--baud needs a baud rate"},
         {"config-mode", {"extra"}, {}, 2, "config-mode takes no arguments"},
     };
     for (const auto& row : rows) {
