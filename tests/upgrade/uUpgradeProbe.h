@@ -97,7 +97,6 @@ public:
     TTestUdp& Bootpc() { return FBootpc; }
 
 private:
-    TTwoLanLab& FLab;
     QString FsNs;
     int FiIfIndex = 0;
     TTestUdp FTrigger;

@@ -220,7 +220,7 @@ int OpenFdCount()
 #include <net/if.h>
 
 TModuleEnd::TModuleEnd(TTwoLanLab& ALab, int AiLan)
-    : FLab(ALab), FsNs(ALab.LanNs(AiLan)), FTrigger(FsNs, QStringLiteral("0.0.0.0"), 9, true, true),
+    : FsNs(ALab.LanNs(AiLan)), FTrigger(FsNs, QStringLiteral("0.0.0.0"), 9, true, true),
       FBootpc(FsNs, QStringLiteral("0.0.0.0"), 68, true, true)
 {
     TNetLab::TEnter in(FsNs);
