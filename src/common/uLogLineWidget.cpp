@@ -1,11 +1,14 @@
 #include "uLogLineWidget.h"
 
+#include "uLogLineAccessible.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QMenu>
+#include <QAccessible>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
@@ -73,6 +76,7 @@ QString Printable(const QString& text)
 
 TLogLineWidget::TLogLineWidget(QWidget* parent) : QAbstractScrollArea(parent)
 {
+    TLogLineAccessible::Install();
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -153,6 +157,10 @@ void TLogLineWidget::Flush()
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     if (clear || !lines.empty() || scroll)
         viewport()->update();
+    if ((clear || !lines.empty()) && QAccessible::isActive()) {
+        QAccessibleEvent changed(this, QAccessible::ObjectReorder);
+        QAccessible::updateAccessibility(&changed);
+    }
 }
 
 const TLogLineWidget::TStyle& TLogLineWidget::StyleFor(int pointSize, bool bold) const
@@ -316,6 +324,29 @@ void TLogLineWidget::contextMenuEvent(QContextMenuEvent* event)
     copy->setEnabled(FiSelAnchor >= 0);
     menu.addAction(tr("Select All"), this, &TLogLineWidget::SelectAll);
     menu.exec(event->globalPos());
+}
+
+QRect TLogLineWidget::LineRect(qint64 index) const
+{
+    if (index < 0 || index >= qint64(FLines.size()))
+        return {};
+    const TLine& line = FLines[size_t(index)];
+    const qint64 top = FTop[size_t(index)] - verticalScrollBar()->value() + ciMargin;
+    const int height = RowsFor(line, FiLayoutCells) * StyleFor(line.iPointSize, line.bBold).iLineHeight;
+    return QRect(0, int(std::clamp<qint64>(top, INT_MIN / 2, INT_MAX / 2)), viewport()->width(), height);
+}
+
+qint64 TLogLineWidget::LineAt(const QPoint& viewportPos) const
+{
+    const qint64 y = qint64(viewportPos.y()) + verticalScrollBar()->value() - ciMargin;
+    if (y < 0 || y >= FiTotalHeight)
+        return -1;
+    return LineAtY(y);
+}
+
+bool TLogLineWidget::IsLineSelected(qint64 index) const
+{
+    return FiSelAnchor >= 0 && index >= std::min(FiSelAnchor, FiSelCursor) && index <= std::max(FiSelAnchor, FiSelCursor);
 }
 
 void TLogLineWidget::SelectAll() { SelectLines(0, qint64(FLines.size()) - 1); }

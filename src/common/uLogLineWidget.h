@@ -43,6 +43,12 @@ public:
     // Visual rows the line takes at the current width.
     int RowsOf(qint64 index) const;
 
+    // Where a shown line is in the viewport (it may lie outside it), and whether it is selected.
+    QRect LineRect(qint64 index) const;
+    // The line at a point of the viewport; -1 below the last line or when there is none.
+    qint64 LineAt(const QPoint& viewportPos) const;
+    bool IsLineSelected(qint64 index) const;
+
     void SelectAll();
     void SelectLines(qint64 first, qint64 last);
     QString SelectedText() const;

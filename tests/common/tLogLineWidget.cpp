@@ -1,6 +1,7 @@
 #include "uLogLineWidget.h"
 #include "uRichEditCtrl.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QScrollBar>
@@ -148,4 +149,41 @@ TEST(LogLineWidget, ControlCharactersCountAsTheEscapesShownForThem)
     view.AppendLine(QString(400, 'x'));
     Pump();
     EXPECT_EQ(view.RowsOf(0), view.RowsOf(1));  // each LF is shown as the two characters \n
+}
+
+TEST(LogLineWidget, ScreenReadersSeeEveryLineByItsTextWithItsSelection)
+{
+    TLogLineWidget view;
+    view.setAccessibleName(QStringLiteral("LOG"));
+    view.resize(400, 120);
+    view.show();
+    for (int i = 0; i < 50; ++i)
+        view.AppendLine(QStringLiteral("line %1").arg(i));
+    view.RequestScrollToEnd();
+    Pump();
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(&view);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->role(), QAccessible::List);
+    EXPECT_EQ(list->text(QAccessible::Name), "LOG");
+    ASSERT_EQ(list->childCount(), 50);
+    QAccessibleInterface* first = list->child(0);
+    QAccessibleInterface* last = list->child(49);
+    ASSERT_TRUE(first && last);
+    EXPECT_EQ(first->role(), QAccessible::ListItem);
+    EXPECT_EQ(first->text(QAccessible::Name), "line 0");
+    EXPECT_EQ(last->text(QAccessible::Name), "line 49");
+    EXPECT_EQ(list->child(0), first) << "the same line keeps its interface";
+    EXPECT_EQ(list->indexOfChild(last), 49);
+    // Scrolled to the end: the newest line is on screen, the first is not; a point on the newest finds it.
+    EXPECT_FALSE(last->state().invisible);
+    EXPECT_TRUE(first->state().invisible);
+    EXPECT_EQ(list->childAt(last->rect().center().x(), last->rect().center().y()), last);
+    view.SelectLines(48, 49);
+    EXPECT_TRUE(last->state().selected);
+    EXPECT_FALSE(first->state().selected);
+
+    view.Clear();
+    Pump();
+    EXPECT_EQ(list->childCount(), 0);
+    EXPECT_FALSE(last->isValid()) << "a cleared line is gone for readers too";
 }
