@@ -1,5 +1,7 @@
 // zykcfg-cli upgrade: one module's firmware upgrade without a window. Sends the upgrade-mode trigger, answers
-// the module's BOOTP request and serves the image by TFTP, printing the three steps as they happen.
+// the module's BOOTP request and serves the image by TFTP, printing the three steps as they happen. Unlike the
+// window it verifies the MAC of a BOOTP request by default, names every MAC that asked and every MAC answered,
+// and succeeds only when no other module than the one named was given its address (and with it the image).
 #include "uCliContext.h"
 #include "uFwUpLogic.h"
 #include "uFwUpSvr.h"
@@ -27,8 +29,9 @@ public:
         QString& last = FLast[AiStep - 1];
         const bool wasCounting = countDown.match(last).hasMatch();
         const bool isTitleOnly = !AsCaption.contains(QLatin1Char('('));
+        const bool repeated = AsCaption == last;  // a module asking again, say: said once is enough
         last = AsCaption;
-        if (isTitleOnly || (counting && wasCounting))
+        if (isTitleOnly || repeated || (counting && wasCounting))
             return;
         if (AbError)
             FbFailed = true;
@@ -61,6 +64,123 @@ private:
     TCliContext& FCtx;
     QString FLast[3];
     bool FbTransferring = false;
+};
+
+// The MACs of the modules that asked for an address and of those answered. The server calls in on its own
+// thread; the record and its lines are kept on the command's thread.
+class TBootpWatch : public QObject {
+public:
+    TBootpWatch(TCliContext& ACtx, const QString& AsMac, bool AbVerify) : FCtx(ACtx), FsMac(AsMac), FbVerify(AbVerify) {}
+
+    // A request from a module; each MAC is named once.
+    void Asked(const QString& AsMac)
+    {
+        QMetaObject::invokeMethod(this, [this, AsMac] {
+            if (FAsked.contains(AsMac))
+                return;
+            FAsked << AsMac;
+            if (AsMac == FsMac)
+                return;  // the module named: the steps tell its story
+            Say({{QStringLiteral("bootp_request"), AsMac}},
+                QStringLiteral("BOOTP request from %1, not the module named (%2)%3")
+                    .arg(AsMac, FsMac, FbVerify ? QStringLiteral(": not answered") : QString()));
+        }, Qt::QueuedConnection);
+    }
+    // A reply that gives the module with AsMac the address AsIp.
+    void Answered(const QString& AsMac, const QString& AsIp)
+    {
+        QMetaObject::invokeMethod(this, [this, AsMac, AsIp] {
+            FAnswered << AsMac;
+            Say({{QStringLiteral("bootp_reply"), AsMac}, {QStringLiteral("address"), AsIp}},
+                QStringLiteral("BOOTP reply to %1: address %2").arg(AsMac, AsIp));
+        }, Qt::QueuedConnection);
+    }
+    // The MACs answered other than the one named.
+    QStringList Strangers() const
+    {
+        QStringList others;
+        for (const QString& mac : FAnswered)
+            if (mac != FsMac && !others.contains(mac))
+                others << mac;
+        return others;
+    }
+    bool NamedAnswered() const { return FAnswered.contains(FsMac); }
+
+private:
+    void Say(const QJsonObject& AJson, const QString& AsText)
+    {
+        if (FCtx.bJson()) {
+            FCtx.PrintJson(AJson);
+        } else {
+            FCtx.Out() << AsText << '\n';
+            FCtx.Out().flush();
+        }
+    }
+
+    TCliContext& FCtx;
+    const QString FsMac;
+    const bool FbVerify;
+    QStringList FAsked;
+    QStringList FAnswered;
+};
+
+// Hears every BOOTP request the server forwards; registered before the upgrade's logic, so the MAC that
+// asked is printed before what the logic makes of the request.
+class TBootpListener : public IObserver_FwUp {
+public:
+    explicit TBootpListener(TBootpWatch& AWatch) : FWatch(AWatch) {}
+    void HandleBootpPkt(TBootpPacket& APacket, const TFwUpBinding&) override { FWatch.Asked(APacket.ChAddrMacText()); }
+    void HandleTftpTransferComplete(bool, const TPeerInfo&) override {}
+    void HandleReadFile(const TPeerInfo&, bool&, std::unique_ptr<QIODevice>&) override {}
+    void HandleTftpUdpRead() override {}
+    void ParamInit(const QString&, const QString&, const QString&, const QString&, int) override {}
+    bool StartUp(const QString&, const QString&, const QString&, const QString&, int) override { return false; }
+    QString GetDevIp() const override { return {}; }
+    QString GetDevMac() const override { return {}; }
+    bool bEnable() const override { return true; }
+    void setbEnable(bool) override {}
+
+private:
+    TBootpWatch& FWatch;
+};
+
+// The server as the logic sees it: every call goes through, and each BOOTP reply is noted with the MAC it
+// answers before it goes out.
+class TWatchedFwUpSvr : public ISubject_FwUp {
+public:
+    TWatchedFwUpSvr(std::shared_ptr<TFwUpSvr> AServer, TBootpWatch& AWatch) : FServer(std::move(AServer)), FWatch(AWatch) {}
+
+    void RespondBootp(const QByteArray& ABuffer, int AiLength, int AiBindingIndex) override
+    {
+        if (const auto reply = TBootpPacket::FromBytes(ABuffer.left(TBootpPacket::ciSize)))
+            FWatch.Answered(reply->ChAddrMacText(), reply->ulYIAddr.ToText());
+        FServer->RespondBootp(ABuffer, AiLength, AiBindingIndex);
+    }
+    void RegisterObserver(const std::shared_ptr<IObserver_FwUp>& AObserver) override { FServer->RegisterObserver(AObserver); }
+    void UnregisterObserver(const IObserver_FwUp* AObserver) override { FServer->UnregisterObserver(AObserver); }
+    bool ObserverDevIpExists(const QString& AsIp) override { return FServer->ObserverDevIpExists(AsIp); }
+    bool ObserverDevMacRunning(const QString& AsMac, const IObserver_FwUp* AExcept) override
+    {
+        return FServer->ObserverDevMacRunning(AsMac, AExcept);
+    }
+    void NotifyBootpPkt(TBootpPacket& APacket, const TFwUpBinding& ABinding) override { FServer->NotifyBootpPkt(APacket, ABinding); }
+    void NotifyReadFile(const TPeerInfo& APeer, bool& AbGrantAccess, std::unique_ptr<QIODevice>& AStream) override
+    {
+        FServer->NotifyReadFile(APeer, AbGrantAccess, AStream);
+    }
+    void NotifyTftpTransferComplete(bool AbSuccess, const TPeerInfo& APeer) override { FServer->NotifyTftpTransferComplete(AbSuccess, APeer); }
+    void TurnToUpMode(const QString& AsMac, const QString& AsDevIp, int AiBindingIndex) override
+    {
+        FServer->TurnToUpMode(AsMac, AsDevIp, AiBindingIndex);
+    }
+    bool GetbServerActive() override { return FServer->GetbServerActive(); }
+    void StopServer() override { FServer->StopServer(); }
+    bool StartServer() override { return FServer->StartServer(); }
+    TRichEditCtrl* CreatLogCtrl(ILineView* AView) override { return FServer->CreatLogCtrl(AView); }
+
+private:
+    std::shared_ptr<TFwUpSvr> FServer;
+    TBootpWatch& FWatch;
 };
 
 QString CfgFile(TCliContext& ACtx)
@@ -98,16 +218,24 @@ int RunUpgrade(TCliContext& ACtx)
     if (!locals.contains(localIp))
         return ACtx.Fail(QStringLiteral("%1 is not an address of this machine (%2)").arg(localIp, locals.join(QStringLiteral(", "))), ciExitUsage);
 
+    if (p.isSet(QStringLiteral("verify-mac")) && p.isSet(QStringLiteral("no-verify-mac")))
+        return ACtx.Fail(QStringLiteral("--verify-mac and --no-verify-mac contradict each other"), ciExitUsage);
+    const bool verify = !p.isSet(QStringLiteral("no-verify-mac"));
+
     TIniFwUp ini;
     if (const QString cfg = CfgFile(ACtx); !cfg.isEmpty())
         ini.LoadFromFile(cfg);
-    if (p.isSet(QStringLiteral("verify-mac")))
-        ini.FFwUpChkMac = false;
+    // The window's box (ChkMac) does not apply here: the command line decides.
+    ini.FFwUpChkMac = !verify;
 
+    // Before the server: the server's thread calls into it until the server is gone.
+    TBootpWatch watch(ACtx, mac, verify);
     const std::shared_ptr<TFwUpSvr> server = TFwUpSvr::Create();
     server->CreatLogCtrl(&ACtx.Log());
+    const auto listener = std::make_shared<TBootpListener>(watch);
+    server->RegisterObserver(listener);
     TCliFwUpView view(ACtx);
-    const std::shared_ptr<TFwUpLogic> logic = TFwUpLogic::Create(server, &ini, &view);
+    const std::shared_ptr<TFwUpLogic> logic = TFwUpLogic::Create(std::make_shared<TWatchedFwUpSvr>(server, watch), &ini, &view);
     logic->ParamInit(file, mac, ip, localIp, int(locals.indexOf(localIp)));
     if (!logic->StartPressed(file, mac, ip, localIp)) {
         if (!server->GetbServerActive()) {
@@ -116,6 +244,7 @@ int RunUpgrade(TCliContext& ACtx)
                                             "is needed, and no other program may hold them)"),
                              ciExitSetup);
         }
+        server->UnregisterObserver(listener.get());
         return ACtx.Fail(QStringLiteral("the upgrade of %1 could not start").arg(mac), ciExitFailed);
     }
     QTimer tick;
@@ -127,9 +256,23 @@ int RunUpgrade(TCliContext& ACtx)
     TCliContext::WaitFor([&] { return view.FbEnded && (view.FbFailed || view.FbSucceeded); }, INT_MAX);
     tick.stop();
     logic->Close();
+    server->UnregisterObserver(listener.get());
     if (view.FbFailed || !view.FbSucceeded) {
         ACtx.DumpLog();
         return ACtx.Fail(QStringLiteral("the upgrade of %1 failed").arg(mac), ciExitFailed);
+    }
+    // The image went to the module's address; which module held that address is known only from the replies.
+    if (const QStringList others = watch.Strangers(); !others.isEmpty()) {
+        ACtx.DumpLog();
+        return ACtx.Fail(QStringLiteral("a BOOTP reply gave %1 to %2, so the image may have gone there: "
+                                        "the upgrade of %3 is not confirmed")
+                             .arg(ip, others.join(QStringLiteral(", ")), mac),
+                         ciExitFailed);
+    }
+    if (!watch.NamedAnswered()) {
+        ACtx.DumpLog();
+        return ACtx.Fail(QStringLiteral("%1 fetched the image without a BOOTP reply to %2: the upgrade of %2 is not confirmed").arg(ip, mac),
+                         ciExitFailed);
     }
     return ciExitOk;
 }
@@ -143,7 +286,9 @@ ZYK_CLI_COMMAND(Upgrade, {QStringLiteral("upgrade"), QStringLiteral("--mac MAC -
                                   {QStringLiteral("mac"), QStringLiteral("The module's MAC."), QStringLiteral("MAC")},
                                   {QStringLiteral("ip"), QStringLiteral("The module's IP address (assigned to it by the BOOTP reply)."), QStringLiteral("IP")},
                                   {QStringLiteral("local-ip"), QStringLiteral("This machine's address the module fetches the image from."), QStringLiteral("ADDR")},
-                                  {QStringLiteral("verify-mac"), QStringLiteral("Answer only BOOTP requests carrying the module's MAC (Cfg.ini [FwUp] ChkMac=0).")},
+                                  {QStringLiteral("no-verify-mac"), QStringLiteral("Answer BOOTP requests whatever MAC they carry (any module "
+                                                                                   "still asking for an address may take the image).")},
+                                  {QStringLiteral("verify-mac"), QStringLiteral("Answer only BOOTP requests carrying the module's MAC (the default).")},
                               });
                           },
                           RunUpgrade});

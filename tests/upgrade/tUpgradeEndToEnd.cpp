@@ -1,6 +1,7 @@
 // Whole upgrades of simulated modules (zykcfg-modsim's upgrade side) across the namespace lab: by the upgrade
 // logic in this process, two modules at once, and by zykcfg-cli.
 #include "uFwUpSvr.h"
+#include "uFwUpTrigger.h"
 #include "uIniFwUp.h"
 #include "uMemoryLineView.h"
 #include "uUpgradeProbe.h"
@@ -151,7 +152,7 @@ TEST_F(UpgradeEndToEnd, CliRunsTheWholeExchangeAndPrintsTheSteps)
     const QStringList base{QStringLiteral(ZYK_CLI), QStringLiteral("upgrade"), QStringLiteral("--mac"),
                            MacOf(ip).insert(2, QLatin1Char(':')), QStringLiteral("--ip"), ip, QStringLiteral("--local-ip"), cPc1};
     QString out;
-    EXPECT_EQ(FLab->Run(FLab->sPc, base + QStringList{QStringLiteral("--verify-mac"), fw}, &out, 60000), 0) << out.toStdString();
+    EXPECT_EQ(FLab->Run(FLab->sPc, base + QStringList{fw}, &out, 60000), 0) << out.toStdString();
     const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     const QStringList expected{QStringLiteral("1. Enter upgrade state(30s,Please wait a moment)"), QStringLiteral("1. Enter upgrade state(success)"),
                                QStringLiteral("2. Verify upgrade info(30s,Please wait a moment)"), QStringLiteral("2. Verify upgrade info(success)"),
@@ -161,7 +162,8 @@ TEST_F(UpgradeEndToEnd, CliRunsTheWholeExchangeAndPrintsTheSteps)
     for (const QString& line : lines)
         if (!line.contains(QLatin1String("s,Please wait a moment")))
             steps << line;
-    EXPECT_EQ(steps, (QStringList{expected[1], expected[3], expected[4], expected[5]})) << out.toStdString();
+    const QString reply = QStringLiteral("BOOTP reply to %1: address %2").arg(MacOf(ip), ip);
+    EXPECT_EQ(steps, (QStringList{expected[1], reply, expected[3], expected[4], expected[5]})) << out.toStdString();
     EXPECT_TRUE(TNetLab::WaitOutput(sim, " received 200000 bytes: ok", 5000));
 
     // Bad input is refused before anything is sent; a wrong firmware fails with exit status 1.
@@ -177,6 +179,7 @@ TEST_F(UpgradeEndToEnd, CliRunsTheWholeExchangeAndPrintsTheSteps)
         {{QStringLiteral(ZYK_CLI), QStringLiteral("upgrade"), QStringLiteral("--mac"), MacOf(ip), QStringLiteral("--ip"), ip,
           QStringLiteral("--local-ip"), QStringLiteral("10.9.9.9"), fw},
          2},
+        {base + QStringList{QStringLiteral("--verify-mac"), QStringLiteral("--no-verify-mac"), fw}, 2},
         {base + QStringList{Firmware(QStringLiteral("other.bin"), "ZYK2" + TestBytes(100, 5))}, 1},
     };
     for (const TCase& c : cases) {
@@ -184,4 +187,44 @@ TEST_F(UpgradeEndToEnd, CliRunsTheWholeExchangeAndPrintsTheSteps)
         EXPECT_EQ(FLab->Run(FLab->sPc, c.Args, &text, 60000), c.iExit) << text.toStdString();
         EXPECT_FALSE(text.isEmpty());
     }
+}
+
+TEST_F(UpgradeEndToEnd, CliServesOnlyTheModuleNamedWhileAnotherAsksForAnAddress)
+{
+    const QString ipA = TTwoLanLab::ModuleIp(1, 0);
+    const QString ipB = TTwoLanLab::ModuleIp(1, 1);
+    const QString macA = MacOf(ipA), macB = MacOf(ipB);
+    const QString fw = Firmware(QStringLiteral("fw.bin"), "ZYK1" + TestBytes(300000, 6));
+    QProcess* simA = Sim(ipA, fw);
+    // B, like a boot loader, takes any address it is given; an earlier attempt left it asking for one.
+    QProcess* simB = Sim(ipB, fw, {QStringLiteral("--fw-any-address"), QStringLiteral("--fw-bootp-every"), QStringLiteral("50"),
+                                   QStringLiteral("--fw-bootp-tries"), QStringLiteral("1000")});
+    TTestUdp pc(FLab->sPc, cPc1, 0);
+    ASSERT_TRUE(pc.Send(ipB, 9, BuildUpModeTrigger(macB)));
+    ASSERT_TRUE(TNetLab::WaitOutput(simB, "BOOTP request 2", 5000)) << TNetLab::Output(simB).constData();
+    const QStringList upgradeA{QStringLiteral(ZYK_CLI), QStringLiteral("upgrade"), QStringLiteral("--mac"), macA,
+                               QStringLiteral("--ip"), ipA, QStringLiteral("--local-ip"), cPc1};
+
+    // MACs verified (the default): A gets its image, B's requests are named and go unanswered.
+    QString out;
+    EXPECT_EQ(FLab->Run(FLab->sPc, upgradeA + QStringList{fw}, &out, 60000), 0) << out.toStdString();
+    EXPECT_TRUE(TNetLab::WaitOutput(simA, " received 300000 bytes: ok", 5000)) << TNetLab::Output(simA).constData();
+    EXPECT_TRUE(out.contains(QStringLiteral("BOOTP reply to %1: address %2").arg(macA, ipA))) << out.toStdString();
+    EXPECT_FALSE(out.contains(QStringLiteral("BOOTP reply to %1").arg(macB))) << out.toStdString();
+    // B asks all along, but whether one of its requests fell within the upgrade is up to the clock.
+    if (out.contains(macB)) {
+        EXPECT_TRUE(out.contains(QStringLiteral("BOOTP request from %1, not the module named (%2): not answered").arg(macB, macA)))
+            << out.toStdString();
+    }
+    EXPECT_FALSE(TNetLab::Output(simB).contains("BOOTP reply"));
+
+    // Not verified, with A switched off: B is the only one asking, takes A's address and the image. The
+    // steps all succeed, yet the command fails and names B.
+    FLab->Kill(simA);
+    FSims.removeOne(simA);
+    EXPECT_EQ(FLab->Run(FLab->sPc, upgradeA + QStringList{QStringLiteral("--no-verify-mac"), fw}, &out, 60000), 1) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("3. Transfer the file(success)"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("BOOTP reply to %1: address %2").arg(macB, ipA))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("a BOOTP reply gave %1 to %2, so the image may have gone there").arg(ipA, macB))) << out.toStdString();
+    EXPECT_TRUE(TNetLab::WaitOutput(simB, " received 300000 bytes: ok", 5000)) << TNetLab::Output(simB).constData();
 }

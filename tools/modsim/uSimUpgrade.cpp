@@ -45,6 +45,8 @@ QList<TSimOption> TSimUpgrade::Options() const
         {QStringLiteral("fw-blksize"), QStringLiteral("N"), QStringLiteral("TFTP block size a module asks for (default: none, 512-byte blocks)")},
         {QStringLiteral("fw-bootp-every"), QStringLiteral("MS"), QStringLiteral("BOOTP request sent again after MS ms without a reply (2000)")},
         {QStringLiteral("fw-bootp-tries"), QStringLiteral("N"), QStringLiteral("BOOTP requests before a module gives up (5)")},
+        {QStringLiteral("fw-any-address"), QString(), QStringLiteral("a module takes whatever address a BOOTP reply assigns, as a boot loader "
+                                                                     "without an address of its own does, and sends its TFTP request from it")},
     };
 }
 
@@ -103,6 +105,8 @@ bool TSimUpgrade::Start(std::vector<std::unique_ptr<TSimModule>>& AModules, cons
         AsError = QStringLiteral("--fw-bootp-tries needs a number");
         return false;
     }
+
+    FbAnyAddress = AArgs.Has(QStringLiteral("fw-any-address"));
 
     FBootpc = new QUdpSocket(this);
     if (!FBootpc->bind(QHostAddress::AnyIPv4, cwBootpClientPort, ciShared)) {
@@ -201,7 +205,7 @@ void TSimUpgrade::ReadBootpReplies()
             const QString assigned = reply->ulYIAddr.ToText();
             const QString server = reply->ulSIAddr.ToText();
             Say(*up, QStringLiteral("BOOTP reply from %1: address %2, server %3").arg(d.senderAddress().toString(), assigned, server));
-            if (assigned != up->Module->sIp() || reply->ulCIAddr.ToText() != assigned) {
+            if (!FbAnyAddress && (assigned != up->Module->sIp() || reply->ulCIAddr.ToText() != assigned)) {
                 up->State = stIdle;
                 Say(*up, QStringLiteral("failed: assigned address %1 is not the module's own %2").arg(assigned, up->Module->sIp()));
                 continue;
@@ -217,7 +221,7 @@ void TSimUpgrade::ReadBootpReplies()
             TUpModule* raw = up.get();
             TTftpFetchOptions options;
             options.iBlksize = FiBlksize;
-            options.sLocalIp = up->Module->sIp();
+            options.sLocalIp = assigned;
             const QString file = FsFileName;
             up->Fetch = std::thread([this, raw, server, options, file] {
                 const TTftpFetchResult result = TftpFetch(server, cwTftpPort, file, options, &FbStop);

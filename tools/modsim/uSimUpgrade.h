@@ -2,7 +2,8 @@
 // The upgrade side: the module's part of a firmware upgrade. A module that receives the upgrade-mode trigger
 // with its MAC on UDP port 9 broadcasts a BOOTP request from 0.0.0.0 (its MAC, its firmware tag in the
 // server-name field; sent again every couple of seconds until answered), takes the address and the server
-// from the reply, fetches the image by TFTP and checks what it received. Every step is a line on stdout:
+// from the reply, fetches the image by TFTP and checks what it received. A module refuses an address other than its
+// own unless told to take any (it then sends its TFTP request from the address assigned, which must be on its network). Every step is a line on stdout:
 //
 //   upgrade: MAC trigger from IP
 //   upgrade: MAC BOOTP request N
@@ -56,5 +57,6 @@ private:
     int FiBlksize = 0;
     int FiBootpEveryMs = 2000;
     int FiBootpTries = 5;
+    bool FbAnyAddress = false;
     std::atomic<bool> FbStop{false};
 };
