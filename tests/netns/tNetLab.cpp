@@ -1,10 +1,9 @@
 #include "uNetLab.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
 #include <QNetworkDatagram>
 #include <QSet>
+#include <QTest>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
 
@@ -117,9 +116,5 @@ TEST(NetLab, ReaperRemovesNamespacesWhenTheProcessIsKilled)
     const QString line = QString::fromLocal8Bit(crasher.readAllStandardOutput()).trimmed();
     ASSERT_TRUE(line.endsWith(QStringLiteral(" built"))) << line.toStdString();
     const QString prefix = line.section(QLatin1Char(' '), 0, 0);
-    QElapsedTimer clock;
-    clock.start();
-    while (!LabNamespaces(prefix).isEmpty() && clock.elapsed() < 15000)
-        QThread::msleep(100);
-    EXPECT_TRUE(LabNamespaces(prefix).isEmpty()) << LabNamespaces(prefix).join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&prefix] { return LabNamespaces(prefix).isEmpty(); }, 15000)) << LabNamespaces(prefix).join(QLatin1Char(' ')).toStdString();
 }

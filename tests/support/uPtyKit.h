@@ -23,17 +23,7 @@
 #include <memory>
 
 // Processes events until `ACond` holds or the time is up; returns ACond().
-inline bool WaitFor(const std::function<bool()>& ACond, int AiTimeoutMs)
-{
-    QDeadlineTimer deadline(AiTimeoutMs);
-    while (!ACond()) {
-        if (deadline.hasExpired())
-            return ACond();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QTest::qSleep(1);
-    }
-    return true;
-}
+inline bool WaitFor(const std::function<bool()>& ACond, int AiTimeoutMs) { return QTest::qWaitFor(ACond, AiTimeoutMs); }
 
 class TPtyPair {
 public:
