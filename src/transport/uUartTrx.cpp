@@ -1,6 +1,5 @@
 #include "uUartTrx.h"
 
-#include "uProFun.h"
 #include "uPublic.h"
 #include "uResText.h"
 #include "uRichEditCtrl.h"
@@ -71,11 +70,18 @@ TUartTrx::TUartTrx(QObject* AOwner) : TTrx(AOwner)
     FComm = new TCommCtrl(this);
     FComm->SetOnMyRcvData([this](TCommCtrl*, const char* ABuffer, quint16 ALength) { CommData(ABuffer, ALength); });
     FJobs = new TSignalJobs(this);
+    FtmrRest = new QTimer(this);
+    FtmrRest->setSingleShot(true);
+    FtmrRest->setTimerType(Qt::PreciseTimer);  // a coarse timer may end the rest early
+    connect(FtmrRest, &QTimer::timeout, this, &TUartTrx::LineRested);
     GetCurrentDev();
 }
 
 TUartTrx::~TUartTrx()
 {
+    FtmrRest->stop();
+    FWrites.clear();
+    FAfterRest = nullptr;
     FJobs->Clear();
     FHsDone = nullptr;
     FComm->SetOnMyRcvData(nullptr);
@@ -98,11 +104,46 @@ QString TUartTrx::GetDevsRowCaption()
 
 void TUartTrx::DoSendStr(TDevice*, const QString& AsStr)
 {
-    if (!FComm)
-        return;
-    if (FComm->SendStr(AsStr.toLocal8Bit()))
-        DelayMs(ciSendWaitMs);
-    // Nothing of this object is touched after the wait: a handler may have destroyed it.
+    QueueWrite(AsStr.toLocal8Bit());
+}
+
+bool TUartTrx::LineBusy() const
+{
+    return FtmrRest->isActive() || !FWrites.isEmpty();
+}
+
+void TUartTrx::QueueWrite(const QByteArray& ABytes, TAfterWrite AAfter)
+{
+    FWrites.append({ABytes, std::move(AAfter)});
+    if (!FtmrRest->isActive())
+        WriteNext();
+}
+
+void TUartTrx::LineRested()
+{
+    if (TAfterWrite after = std::exchange(FAfterRest, nullptr)) {
+        const QPointer<TUartTrx> self(this);
+        after();
+        if (!self)
+            return;
+    }
+    WriteNext();
+}
+
+// Writes the next queued text unless the line rests. A write that fails (port closed) was logged by the port
+// control; the line does not rest after it, so its follow-up runs at once and the next write is tried.
+void TUartTrx::WriteNext()
+{
+    const QPointer<TUartTrx> self(this);
+    while (self && !FtmrRest->isActive() && !FWrites.isEmpty()) {
+        TWrite write = FWrites.takeFirst();
+        if (FComm && FComm->SendStr(write.Bytes)) {
+            FAfterRest = std::move(write.After);
+            FtmrRest->start(qMax(0, FTiming.iSendWaitMs));
+        } else if (write.After) {
+            write.After();
+        }
+    }
 }
 
 void TUartTrx::SetTrxParam(const std::any& ApParam)
@@ -167,8 +208,8 @@ void TUartTrx::CommData(const char* ABuffer, quint16 ABufferLength)
         FJobs->Raise(csSignalOk);
 }
 
-// The handshake. Each run has a number; a step of an earlier run that still comes back (from the wait after
-// a write) finds a newer number and does nothing.
+// The handshake. Each run has a number; a step of an earlier run that still comes back (at the end of the
+// rest after a write) finds a newer number and does nothing.
 void TUartTrx::EnterCfgMode(TRichEditCtrl* ALog, THandshakeDone ADone)
 {
     CancelCfgMode();
@@ -177,12 +218,12 @@ void TUartTrx::EnterCfgMode(TRichEditCtrl* ALog, THandshakeDone ADone)
     FHsDone = std::move(ADone);
     FHsState = hsWaitA;
     FJobs->WaitSignal(csSignalA, [this, run] { HsGotA(run); });
-    const QPointer<TUartTrx> self(this);
-    SendStrToDev(GetCurrentDev(), QStringLiteral("+++"));
-    // The answer may have come, and the handshake ended or started again, during the wait after the write.
-    if (!self || run != FiHsRun || FHsState == hsIdle)
-        return;
-    FJobs->Delay(ciHandshakeLimitMs, [this] { HsTimeOut(); });
+    // The limit starts when the line has rested after "+++". By then the answer may have come and the
+    // handshake ended, or another one started.
+    QueueWrite(QByteArrayLiteral("+++"), [this, run] {
+        if (run == FiHsRun && FHsState != hsIdle)
+            FJobs->Delay(FTiming.iHandshakeLimitMs, [this] { HsTimeOut(); });
+    });
 }
 
 void TUartTrx::CancelCfgMode()

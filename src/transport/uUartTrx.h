@@ -5,7 +5,9 @@
 #include "uCommCtrl.h"
 #include "uTRX.h"
 
+#include <QByteArray>
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -40,16 +42,23 @@ private:
     QList<QTimer*> FTimers;
 };
 
+// The serial line's timing; tests shorten it.
+struct TUartTiming {
+    // The line rests this long after each write before the next one goes out.
+    int iSendWaitMs = 200;
+    // From the end of the rest after "+++" to "+ok".
+    int iHandshakeLimitMs = 3000;
+};
+
 class TUartTrx : public TTrx {
     Q_OBJECT
 public:
     // The names of the handshake's signals, raised by a received block that is exactly "a" or "+ok".
     static const QString csSignalA;
     static const QString csSignalOk;
-    // The wait after each write, while events are processed.
-    static constexpr int ciSendWaitMs = 200;
-    // From the end of sending "+++" to "+ok".
-    static constexpr int ciHandshakeLimitMs = 3000;
+    // The default timing.
+    static constexpr int ciSendWaitMs = TUartTiming().iSendWaitMs;
+    static constexpr int ciHandshakeLimitMs = TUartTiming().iHandshakeLimitMs;
 
     enum THandshakeState { hsIdle, hsWaitA, hsWaitOk };
     enum THandshakeResult { hrSucceed, hrFailure, hrCancelled };
@@ -59,9 +68,17 @@ public:
     // Closes the port control and destroys it, then the transceiver core.
     ~TUartTrx() override;
 
-    // Writes the text (8-bit, system code page) to the port; after a queued write, 200 ms of event
-    // processing. The device is ignored.
+    // Writes the text (8-bit, system code page) to the port, at once when the line rests, else after the
+    // writes before it, each followed by its rest. Returns at once. The device is ignored.
     void DoSendStr(TDevice* ADev, const QString& AsStr) override;
+    // Writes queued behind the rest of an earlier one.
+    int PendingWrites() const { return int(FWrites.size()); }
+    // True while a write is followed by its rest or writes wait for the line.
+    bool LineBusy() const;
+
+    TUartTiming Timing() const { return FTiming; }
+    // Takes effect from the next write and the next handshake.
+    void setTiming(const TUartTiming& ATiming) { FTiming = ATiming; }
 
     // The single device; made again (and selected) when the list was emptied.
     TDevice* GetCurrentDev() override;
@@ -79,8 +96,8 @@ public:
 
     // The configuration-mode handshake. Cancels an earlier one (whose `ADone` gets hrCancelled), sends "+++",
     // answers "a" with "a" and ends at "+ok" with the success notice in `ALog`, or with the failure warning
-    // 3000 ms after "+++" was sent. Returns once "+++" is sent; the rest runs from the event loop. A null
-    // `ALog` means the port's own log.
+    // the handshake limit after the rest that follows "+++". Returns at once; the rest runs from the event
+    // loop. A null `ALog` means the port's own log.
     void EnterCfgMode(TRichEditCtrl* ALog, THandshakeDone ADone = {});
     // Stops a running handshake without a notice (its `ADone` gets hrCancelled).
     void CancelCfgMode();
@@ -91,6 +108,17 @@ public:
     TCommCtrl* Comm() const { return FComm; }
 
 private:
+    // What to do once a write's rest is over (or at once, when the write failed).
+    using TAfterWrite = std::function<void()>;
+    struct TWrite {
+        QByteArray Bytes;
+        TAfterWrite After;
+    };
+
+    void QueueWrite(const QByteArray& ABytes, TAfterWrite AAfter = {});
+    // The rest is over: the last write's follow-up, then the next write.
+    void LineRested();
+    void WriteNext();
     void CommData(const char* ABuffer, quint16 ABufferLength);
     void HsGotA(quint64 AiRun);
     void HsGotOk();
@@ -99,6 +127,11 @@ private:
 
     TCommCtrl* FComm = nullptr;
     TSignalJobs* FJobs = nullptr;
+    TUartTiming FTiming;
+    QList<TWrite> FWrites;
+    // Runs while the line rests after a write.
+    QTimer* FtmrRest = nullptr;
+    TAfterWrite FAfterRest;
     THandshakeState FHsState = hsIdle;
     quint64 FiHsRun = 0;
     TRichEditCtrl* FHsLog = nullptr;

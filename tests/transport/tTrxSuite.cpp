@@ -7,6 +7,7 @@
 #include "uUartTrx.h"
 #include "uUdpTrx.h"
 
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -46,7 +47,7 @@ public:
         FTrx = std::make_unique<TUdpTrx>();
         FTrx->CreatLogCtrl(&View);
         FTrx->Search();
-        if (!WaitFor([this] { return FTrx->GetDevices()->Count() > 0; }, 5000)) {
+        if (!QTest::qWaitFor([this] { return FTrx->GetDevices()->Count() > 0; }, 5000)) {
             AsError = QStringLiteral("the module did not answer the search");
             return false;
         }
@@ -79,6 +80,8 @@ public:
             return false;
         }
         FTrx = std::make_unique<TUartTrx>();
+        // Each order is answered before the next goes out: a short rest after each write will do.
+        FTrx->setTiming({20, TUartTrx::ciHandshakeLimitMs});
         FTrx->CreatLogCtrl(&View);
         TrOpenCom p;
         p.sComName = FSim->sPort().toLocal8Bit();
@@ -130,10 +133,19 @@ protected:
         return q;
     }
     void Queue(const QList<TOrder*>& AOrders) { rig.Trx().QueueOrders(rig.Dev(), AOrders); }
+    // Waits for `AiCount` ticks of the send timer, so what a tick would do has had its chance.
+    bool WaitTicks(int AiCount)
+    {
+        auto* core = dynamic_cast<TTrx*>(&rig.Trx());
+        if (!core)
+            return false;
+        QSignalSpy ticks(core->tmrSend(), &QTimer::timeout);
+        return QTest::qWaitFor([&ticks, AiCount] { return ticks.size() >= AiCount; }, 10000);
+    }
     bool RunQueue(int AiMs = 10000)
     {
         TDevice* d = rig.Dev();
-        return WaitFor([d] { return d->Queue().isEmpty(); }, AiMs);
+        return QTest::qWaitFor([d] { return d->Queue().isEmpty(); }, AiMs);
     }
     // The AT texts the transport sent, in order (not the network's search keyword).
     QStringList Sent() const
@@ -193,7 +205,7 @@ TYPED_TEST(TrxSuite, FailureAnswerIsReportedAndDropsTheRestOfTheQueue)
     TQueryOrder* dns = this->Query("DNS");
     this->Queue({wann, dns});
     ASSERT_TRUE(this->RunQueue());
-    QTest::qWait(700);
+    ASSERT_TRUE(this->WaitTicks(2));
     ASSERT_EQ(this->results.size(), 1u);
     EXPECT_EQ(this->results[0], std::make_pair(static_cast<TOrder*>(wann), osFailure));
     EXPECT_EQ(dns->OrderStatus(), osUnExecuted);
@@ -218,8 +230,8 @@ TYPED_TEST(TrxSuite, TextThatAnswersNoOrderRaisesOnlyOnRcvStr)
 {
     ASSERT_NO_FATAL_FAILURE(this->Start());
     this->rig.Trx().SendStrToDev(this->rig.Dev(), "AT\r\n");
-    ASSERT_TRUE(WaitFor([this] { return !this->texts.isEmpty(); }, 3000));
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !this->texts.isEmpty(); }, 3000));
+    ASSERT_TRUE(this->WaitTicks(1));
     EXPECT_EQ(this->texts, QStringList{"OK\r\n"});
     EXPECT_TRUE(this->results.empty());
 }
@@ -234,9 +246,11 @@ TYPED_TEST(TrxSuite, DirectSendSkipsCollapsedQueries)
     orders.AddSave("DNS", "9.9.9.9");
     (void)collapsed;
     this->rig.Trx().SendOrdersToDev(this->rig.Dev(), &orders, 5, 100);
+    // At once on the network; on a serial line the second after the rest that follows the first.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return this->Sent().size() >= 2; }, 3000));
     EXPECT_EQ(this->Sent(), (QStringList{"AT+MAC\r\n", "AT+DNS=9.9.9.9\r\n"}));
     // Direct orders have no queue, status or resend: answers are texts only.
-    ASSERT_TRUE(WaitFor([this] { return this->texts.join(QString()).contains("OK"); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return this->texts.join(QString()).contains("OK"); }, 3000));
     EXPECT_TRUE(this->results.empty());
     EXPECT_EQ(expanded->OrderStatus(), osUnExecuted);
 }

@@ -1,6 +1,7 @@
 // TUartTrx on pseudo-terminals: the configuration-mode handshake against the simulator (success, failure
-// after 3000 ms, a second start cancelling the first, a closed port), the wait after each write, the single
-// device and the serial settings record.
+// at the limit, a second start cancelling the first, a closed port), the rest of the line after each write,
+// the single device and the serial settings record. The timing is shortened: the tests wait for events,
+// not for the real limit.
 #include "uMemoryLineView.h"
 #include "uPtyKit.h"
 #include "uPublic.h"
@@ -15,6 +16,12 @@ namespace {
 
 const QString csOk = QStringLiteral("Enter config mode Succeed   (^_^) ");
 const QString csFail = QStringLiteral("Enter config mode Failure!   T_T ");
+
+// A short rest for tests whose writes are each answered before the next; a limit long enough for any answer
+// (tests wait for the answer, not for the limit), and a short one for tests that wait for the failure.
+constexpr int ciTestRestMs = 20;
+constexpr int ciLongLimitMs = 10000;
+constexpr int ciShortLimitMs = 300;
 
 // Sent and received blocks of the port's log, as "> text" and "< text", in order.
 QStringList Traffic(const TMemoryLineView& AView)
@@ -46,16 +53,17 @@ protected:
         sim.reset();
     }
     // The simulator on a fresh pair and the transceiver on its other end, open at 115200 baud.
-    void Start(const QStringList& ASimArgs)
+    void Start(const QStringList& ASimArgs, int AiLimitMs = ciLongLimitMs, int AiRestMs = ciTestRestMs)
     {
         sim = std::make_unique<TPtySim>(ASimArgs, QStringLiteral(ZYK_DATA_DB));
         ASSERT_TRUE(sim->IsOk()) << sim->sError().toStdString();
-        MakeTrx(sim->sPort());
+        MakeTrx(sim->sPort(), AiLimitMs, AiRestMs);
         ASSERT_TRUE(trx->SetIsActive(true)) << DumpLog(portView);
     }
-    void MakeTrx(const QString& AsPort)
+    void MakeTrx(const QString& AsPort, int AiLimitMs = ciLongLimitMs, int AiRestMs = ciTestRestMs)
     {
         trx = std::make_unique<TUartTrx>();
+        trx->setTiming({AiRestMs, AiLimitMs});
         trx->CreatLogCtrl(&portView);
         mainLog = std::make_unique<TRichEditCtrl>(&mainView, QString());
         TrOpenCom p;
@@ -73,14 +81,26 @@ protected:
         TDevice* d = trx->GetCurrentDev();
         TQueryOrder* q = d->Orders().AddQuery(AsWord);
         q->Params().Add();
-        d->Queue().enqueue(q);
+        trx->QueueOrders(d, {q});
         return q;
     }
     bool RunQueue(int AiMs = 8000)
     {
         TDevice* d = trx->GetCurrentDev();
-        return WaitFor([d] { return d->Queue().isEmpty(); }, AiMs);
+        return QTest::qWaitFor([d] { return d->Queue().isEmpty(); }, AiMs);
     }
+    // A query outside configuration mode: nobody answers, so it times out; short ticks make that quick.
+    TOrderStatus UnansweredQuery()
+    {
+        trx->SetQueueParams(50, 0);
+        TQueryOrder* q = QueueQuery(QStringLiteral("VER"));
+        const bool ended = RunQueue();
+        trx->SetQueueParams(300, 1);
+        return ended ? q->OrderStatus() : osWaitResult;
+    }
+    // The handshake's pending waits and delayed steps (its limit among them).
+    int PendingJobs() const { return trx->findChild<TSignalJobs*>()->PendingCount(); }
+    bool Waiting(const QString& AsSignal) const { return trx->findChild<TSignalJobs*>()->IsWaiting(AsSignal); }
 };
 
 }  // namespace
@@ -89,26 +109,21 @@ TEST_F(UartTrxTest, HandshakeSucceedsThenAtCommandsUntilEntm)
 {
     ASSERT_NO_FATAL_FAILURE(Start({}));
     // Outside configuration mode the module forwards, it does not answer.
-    TQueryOrder* before = QueueQuery(QStringLiteral("VER"));
-    ASSERT_TRUE(RunQueue());
-    EXPECT_EQ(before->OrderStatus(), osRequestTimedOut);
+    EXPECT_EQ(UnansweredQuery(), osRequestTimedOut);
 
     std::vector<TUartTrx::THandshakeResult> done;
-    QElapsedTimer clock;
-    clock.start();
+    bool eventRan = false;
+    QTimer::singleShot(0, [&eventRan] { eventRan = true; });
     trx->EnterCfgMode(mainLog.get(), [&done](TUartTrx::THandshakeResult r) { done.push_back(r); });
-    EXPECT_GE(clock.elapsed(), 190) << "the write of \"+++\" is followed by 200 ms of event processing";
-    ASSERT_TRUE(WaitFor([&] { return !done.empty(); }, 3000)) << DumpLog(portView);
+    EXPECT_FALSE(eventRan) << "no event is handled inside the start: the rest after \"+++\" is a timer";
+    EXPECT_TRUE(trx->LineBusy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !done.empty(); }, 5000)) << DumpLog(portView);
     EXPECT_EQ(done, std::vector<TUartTrx::THandshakeResult>{TUartTrx::hrSucceed});
     EXPECT_EQ(trx->HandshakeState(), TUartTrx::hsIdle);
     EXPECT_EQ(CountSerialEntries(mainView, ">[Success]", csOk), 1) << DumpLog(mainView);
     EXPECT_EQ(Traffic(portView).mid(Traffic(portView).indexOf("> +++")), (QStringList{"> +++", "< a", "> a", "< +ok"}));
     EXPECT_TRUE(texts.contains("a") && texts.contains("+ok"));
-
-    // The limit does not strike after a success.
-    QTest::qWait(3400);
-    EXPECT_EQ(Notices(csFail), 0) << DumpLog(mainView);
-    EXPECT_EQ(done.size(), 1u);
+    EXPECT_EQ(PendingJobs(), 0) << "no limit is left to strike after a success";
 
     // Configuration mode: queued orders are answered.
     results.clear();
@@ -122,31 +137,26 @@ TEST_F(UartTrxTest, HandshakeSucceedsThenAtCommandsUntilEntm)
 
     // Back to transparent mode: no more answers.
     trx->LeaveCfgMode();
-    ASSERT_TRUE(WaitFor([&] { return Traffic(portView).endsWith("< OK\r\n"); }, 2000)) << DumpLog(portView);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Traffic(portView).endsWith("< OK\r\n"); }, 2000)) << DumpLog(portView);
     EXPECT_TRUE(Traffic(portView).contains("> AT+ENTM\r\n"));
-    TQueryOrder* after = QueueQuery(QStringLiteral("VER"));
-    ASSERT_TRUE(RunQueue());
-    EXPECT_EQ(after->OrderStatus(), osRequestTimedOut);
+    EXPECT_EQ(UnansweredQuery(), osRequestTimedOut);
 }
 
-TEST_F(UartTrxTest, ModuleWithoutOkFailsAfterTheLimit)
+TEST_F(UartTrxTest, ModuleWithoutOkFailsAtTheLimitAfterTheRest)
 {
-    ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("--serial-no-ok")}));
+    ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("--serial-no-ok")}, ciShortLimitMs, 100));
     std::vector<TUartTrx::THandshakeResult> done;
     QElapsedTimer clock;
     clock.start();
     trx->EnterCfgMode(mainLog.get(), [&done](TUartTrx::THandshakeResult r) { done.push_back(r); });
-    ASSERT_TRUE(WaitFor([&] { return !done.empty(); }, 5000));
-    const qint64 took = clock.elapsed();
-    EXPECT_GE(took, 3000 + 190);
-    EXPECT_LT(took, 3000 + 200 + 1500);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !done.empty(); }, 5000));
+    EXPECT_GE(clock.elapsed(), 100 + ciShortLimitMs) << "the limit counts from the end of the rest after \"+++\"";
     EXPECT_EQ(done, std::vector<TUartTrx::THandshakeResult>{TUartTrx::hrFailure});
     EXPECT_EQ(CountSerialEntries(mainView, ">[Warn]", csFail), 1) << DumpLog(mainView);
     EXPECT_EQ(Notices(csOk), 0);
     EXPECT_EQ(Traffic(portView), (QStringList{"> +++", "< a", "> a"}));
-    // Nothing waits any more: a late "+ok" changes nothing.
-    QTest::qWait(300);
     EXPECT_EQ(trx->HandshakeState(), TUartTrx::hsIdle);
+    EXPECT_EQ(PendingJobs(), 0) << "nothing waits any more: a late \"+ok\" changes nothing";
     EXPECT_EQ(mainView.LineCount(), 2);
 }
 
@@ -156,77 +166,78 @@ TEST_F(UartTrxTest, AnswerSplitByAPauseIsNotTheHandshake)
     ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("--serial-split"), QStringLiteral("300")}));
     bool finished = false;
     trx->EnterCfgMode(mainLog.get(), [&finished](TUartTrx::THandshakeResult) { finished = true; });
-    ASSERT_TRUE(WaitFor([&] { return finished; }, 5000));
-    EXPECT_EQ(Notices(csFail), 1) << DumpLog(mainView);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts.contains("ok"); }, 5000)) << DumpLog(portView);
     EXPECT_EQ(Traffic(portView), (QStringList{"> +++", "< a", "> a", "< +", "< ok"}));
-    EXPECT_TRUE(texts.contains("+") && texts.contains("ok"));
+    EXPECT_TRUE(texts.contains("+"));
+    // Neither piece raised "+ok": the handshake still waits for it, and ends only at its limit.
+    EXPECT_EQ(trx->HandshakeState(), TUartTrx::hsWaitOk);
+    EXPECT_TRUE(Waiting(TUartTrx::csSignalOk));
+    EXPECT_FALSE(finished);
+    EXPECT_EQ(Notices(csOk), 0);
 }
 
 TEST_F(UartTrxTest, SecondStartCancelsTheFirst)
 {
-    // Answers come 500 ms late, so the first handshake is still waiting when the second starts.
-    ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("--serial-slow"), QStringLiteral("500")}));
+    // Answers come 500 ms late, so the first handshake is still waiting when the second starts. The two
+    // "+++" keep the real rest between them, or the module would see one "++++++".
+    ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("--serial-slow"), QStringLiteral("500")}, ciLongLimitMs, TUartTrx::ciSendWaitMs));
     std::vector<int> done1, done2;
     trx->EnterCfgMode(mainLog.get(), [&done1](TUartTrx::THandshakeResult r) { done1.push_back(r); });
     EXPECT_EQ(trx->HandshakeState(), TUartTrx::hsWaitA);
     trx->EnterCfgMode(mainLog.get(), [&done2](TUartTrx::THandshakeResult r) { done2.push_back(r); });
     EXPECT_EQ(done1, std::vector<int>{TUartTrx::hrCancelled});
-    ASSERT_TRUE(WaitFor([&] { return !done2.empty(); }, 4000)) << DumpLog(portView);
+    EXPECT_EQ(trx->PendingWrites(), 1) << "the second \"+++\" waits for the rest after the first";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !done2.empty(); }, 8000)) << DumpLog(portView);
     EXPECT_EQ(done2, std::vector<int>{TUartTrx::hrSucceed});
-    QTest::qWait(3600);  // past the first run's limit too
+    EXPECT_EQ(PendingJobs(), 0) << "the first run armed no limit of its own";
     EXPECT_EQ(Notices(csOk), 1) << DumpLog(mainView);
     EXPECT_EQ(Notices(csFail), 0) << DumpLog(mainView);
     EXPECT_EQ(done1.size(), 1u);
-    EXPECT_EQ(done2.size(), 1u);
 }
 
-TEST_F(UartTrxTest, StartFromInsideTheWaitOfAnEarlierStart)
+TEST_F(UartTrxTest, StartDuringTheRestAfterAnEarlierStart)
 {
-    // The second start comes while the first is still in the wait after writing "+++": the first must not
-    // arm its limit when it gets control back.
-    ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("--serial-no-ok")}));
+    // The second start comes while the line still rests after the first "+++": when that rest ends, the
+    // first run must not arm its limit.
+    ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("--serial-no-ok")}, ciShortLimitMs, TUartTrx::ciSendWaitMs));
     std::vector<int> done1, done2;
     QElapsedTimer clock;
-    qint64 secondAt = -1;
-    QTimer::singleShot(50, trx.get(), [&] {
-        secondAt = clock.elapsed();
-        trx->EnterCfgMode(mainLog.get(), [&done2](TUartTrx::THandshakeResult r) { done2.push_back(r); });
-    });
     clock.start();
     trx->EnterCfgMode(mainLog.get(), [&done1](TUartTrx::THandshakeResult r) { done1.push_back(r); });
-    ASSERT_GE(secondAt, 0);
+    trx->EnterCfgMode(mainLog.get(), [&done2](TUartTrx::THandshakeResult r) { done2.push_back(r); });
     EXPECT_EQ(done1, std::vector<int>{TUartTrx::hrCancelled});
-    ASSERT_TRUE(WaitFor([&] { return !done2.empty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !done2.empty(); }, 5000));
     EXPECT_EQ(done2, std::vector<int>{TUartTrx::hrFailure});
-    EXPECT_GE(clock.elapsed() - secondAt, 3000 + 190);
-    QTest::qWait(1000);
+    EXPECT_GE(clock.elapsed(), 2 * TUartTrx::ciSendWaitMs + ciShortLimitMs) << "two rests, then the second run's limit";
+    EXPECT_EQ(PendingJobs(), 0);
     EXPECT_EQ(Notices(csFail), 1) << DumpLog(mainView);
 }
 
-TEST_F(UartTrxTest, HandshakeOnAClosedPortFailsWithoutWaiting)
+TEST_F(UartTrxTest, HandshakeOnAClosedPortFailsAtTheLimitWithoutARest)
 {
-    ASSERT_NO_FATAL_FAILURE(Start({}));
+    ASSERT_NO_FATAL_FAILURE(Start({}, ciShortLimitMs));
     trx->SetIsActive(false);
     portView.Clear();
     bool finished = false;
     QElapsedTimer clock;
     clock.start();
     trx->EnterCfgMode(mainLog.get(), [&finished](TUartTrx::THandshakeResult) { finished = true; });
-    EXPECT_LT(clock.elapsed(), 180) << "no wait after a write that failed";
+    EXPECT_FALSE(trx->LineBusy()) << "no rest after a write that failed";
     EXPECT_EQ(CountSerialEntries(portView, "[Warn]", "Send failure !"), 1) << DumpLog(portView);
-    ASSERT_TRUE(WaitFor([&] { return finished; }, 4000));
-    EXPECT_GE(clock.elapsed(), 2990);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished; }, 4000));
+    EXPECT_GE(clock.elapsed(), ciShortLimitMs);
     EXPECT_EQ(Notices(csFail), 1);
 }
 
 TEST_F(UartTrxTest, TransceiverDestroyedDuringAHandshake)
 {
-    ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("--serial-no-ok")}));
+    ASSERT_NO_FATAL_FAILURE(Start({QStringLiteral("--serial-no-ok")}, ciShortLimitMs));
     bool called = false;
     trx->EnterCfgMode(mainLog.get(), [&called](TUartTrx::THandshakeResult) { called = true; });
-    QTest::qWait(300);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return trx->HandshakeState() == TUartTrx::hsWaitOk; }, 5000));
     trx.reset();
-    QTest::qWait(3300);
+    // Past the limit the destroyed run would have had: nothing of it may run.
+    QTest::qWait(ciTestRestMs + ciShortLimitMs + 200);
     EXPECT_FALSE(called);
     EXPECT_EQ(Notices(csFail), 0);
     EXPECT_EQ(CountSerialEntries(portView, "[Success]", "Serial port " + sim->sPort() + " closed"), 1) << DumpLog(portView);
@@ -244,17 +255,20 @@ TEST_F(UartTrxTest, BlocksThatMerelyContainTheAnswersRaiseNothing)
 
     // "+ok" with no handshake running: logged and offered to parsing only.
     peer.Write("+ok");
-    ASSERT_TRUE(WaitFor([&] { return texts.size() == 1; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts.size() == 1; }, 2000));
     EXPECT_EQ(texts[0], "+ok");
     EXPECT_EQ(mainView.LineCount(), 0);
 
-    // While waiting for "a": "a\r\n" and "xa" are not "a".
+    // While waiting for "a": "a\r\n" and "xa" are not "a". Each block is handled once it is a text.
     bool finished = false;
     trx->EnterCfgMode(mainLog.get(), [&finished](TUartTrx::THandshakeResult) { finished = true; });
     EXPECT_EQ(peer.ReadCount(3), QByteArray("+++"));
     for (const QByteArray& block : {QByteArray("a\r\n"), QByteArray("xa")}) {
+        const qsizetype before = texts.size();
         peer.Write(block);
-        QTest::qWait(250);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return texts.size() > before; }, 2000));
+        EXPECT_EQ(texts.last(), QString::fromLatin1(block));
+        EXPECT_TRUE(Waiting(TUartTrx::csSignalA)) << block.constData();
     }
     EXPECT_EQ(trx->HandshakeState(), TUartTrx::hsWaitA);
     EXPECT_TRUE(peer.ReadNow().isEmpty()) << "no \"a\" sent back";
@@ -263,35 +277,51 @@ TEST_F(UartTrxTest, BlocksThatMerelyContainTheAnswersRaiseNothing)
     EXPECT_EQ(peer.ReadCount(1), QByteArray("a"));
     EXPECT_EQ(trx->HandshakeState(), TUartTrx::hsWaitOk);
     peer.Write("+ok\r\n");
-    ASSERT_TRUE(WaitFor([&] { return finished; }, 4000));
-    EXPECT_EQ(Notices(csFail), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts.contains("+ok\r\n"); }, 2000));
+    EXPECT_TRUE(Waiting(TUartTrx::csSignalOk));
+    EXPECT_EQ(trx->HandshakeState(), TUartTrx::hsWaitOk);
+    EXPECT_FALSE(finished);
     EXPECT_EQ(Notices(csOk), 0);
 }
 
-TEST_F(UartTrxTest, WriteWaitsOnlyWhenQueued)
+TEST_F(UartTrxTest, WritesAreSpacedByTheRestAndNeverWaitInside)
 {
+    constexpr int ciRestMs = 150;
     TPtyPair pty;
     ASSERT_TRUE(pty.IsOk()) << pty.sError().toStdString();
     TPtyPeer peer;
     ASSERT_TRUE(peer.Open(pty.sB()));
-    MakeTrx(pty.sA());
-    QElapsedTimer clock;
-    clock.start();
+    MakeTrx(pty.sA(), ciLongLimitMs, ciRestMs);
+
+    // A closed port: the write fails at once and the line does not rest.
     trx->SendStrToDev(trx->GetCurrentDev(), QStringLiteral("AT\r\n"));
-    EXPECT_LT(clock.elapsed(), 180);
     EXPECT_EQ(CountSerialEntries(portView, "[Warn]", "Send failure !"), 1);
+    EXPECT_FALSE(trx->LineBusy());
 
     ASSERT_TRUE(trx->SetIsActive(true));
-    // A reply that arrives during the wait is handled inside it.
-    bool replied = false;
-    QTimer::singleShot(30, [&] { replied = peer.Write("OK\r\n"); });
-    clock.restart();
+    bool eventRan = false;
+    QTimer::singleShot(0, [&eventRan] { eventRan = true; });
+    QElapsedTimer clock;
+    clock.start();
     trx->SendStrToDevs(QStringLiteral("AT+\u00C4\r\n"));
-    EXPECT_GE(clock.elapsed(), 190);
-    EXPECT_TRUE(replied);
+    trx->SendStrToDev(trx->GetCurrentDev(), QStringLiteral("AT+VER\r\n"));
+    EXPECT_FALSE(eventRan) << "nothing is handled inside a send";
+    // Serial text goes out in the locale's encoding (UTF-8 here); the second write waits for the rest.
+    EXPECT_EQ(Traffic(portView), QStringList{"> AT+\u00C4\r\n"});
+    EXPECT_EQ(trx->PendingWrites(), 1);
+    const QByteArray first = QStringLiteral("AT+\u00C4\r\n").toLocal8Bit();
+    EXPECT_EQ(peer.ReadCount(first.size()), first);
+
+    // An answer is handled from the event loop, while the line rests.
+    ASSERT_TRUE(peer.Write("OK\r\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 3000));
     EXPECT_EQ(texts, QStringList{"OK\r\n"});
-    // Serial text goes out in the locale's encoding (UTF-8 here).
-    EXPECT_EQ(peer.ReadNow(), QStringLiteral("AT+\u00C4\r\n").toLocal8Bit());
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Traffic(portView).size() == 3; }, 3000)) << DumpLog(portView);
+    EXPECT_GE(clock.elapsed(), ciRestMs) << "the second write comes after the rest";
+    EXPECT_EQ(Traffic(portView).last(), "> AT+VER\r\n");
+    EXPECT_EQ(peer.ReadCount(8), QByteArray("AT+VER\r\n"));
+    EXPECT_EQ(trx->PendingWrites(), 0);
 }
 
 TEST(UartTrxPure, SingleDeviceAndFixedAnswers)
@@ -381,7 +411,7 @@ TEST(SignalJobs, WaitsRunOnceFromTheEventLoopAndClearStopsEverything)
     EXPECT_TRUE(jobs.Raise("x"));
     EXPECT_TRUE(ran.isEmpty()) << "not inside Raise";
     EXPECT_FALSE(jobs.Raise("x")) << "once";
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&ran] { return !ran.isEmpty(); }, 2000));
     EXPECT_EQ(ran, QStringList{"x"});
 
     jobs.WaitSignal("x", [&ran] { ran << "x2"; });
