@@ -11,7 +11,7 @@ PACKAGES=(
   libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   socat curl tftp-hpa tftpd-hpa iproute2 nftables procps
-  fonts-noto-cjk xvfb xauth
+  fonts-noto-cjk adwaita-icon-theme xvfb xauth
 )
 
 missing=()

@@ -1,5 +1,6 @@
 #include "uMain.h"
 
+#include "uAppIcons.h"
 #include "uDmDatabase.h"
 #include "uLogLineWidget.h"
 #include "uProFun.h"
@@ -31,6 +32,7 @@ TfrmMain::~TfrmMain()
 
 void TfrmMain::FormCreate()
 {
+    UseIconTheme();
     resize(1121, 732);
     CreateActions();
     CreatePanes();
@@ -47,27 +49,28 @@ void TfrmMain::CreateActions()
     bar->setObjectName(QStringLiteral("MainToolBar"));
     bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
     bar->setMovable(false);
-    auto add = [&](QAction*& action, const QString& name, const QString& caption) {
-        action = bar->addAction(caption);
+    bar->setIconSize(QSize(32, 32));
+    auto add = [&](QAction*& action, const QString& name, const QString& caption, const char* icon, QStyle::StandardPixmap fallback) {
+        action = bar->addAction(ThemeIcon(QString::fromLatin1(icon), fallback), caption);
         action->setObjectName(name);
     };
-    add(ActionUseUdp, QStringLiteral("ActionUseUdp"), LoadResText(resCptActionUseUdp));
-    add(ActionUseUart, QStringLiteral("ActionUseUart"), LoadResText(resCptActionUseUart));
+    add(ActionUseUdp, QStringLiteral("ActionUseUdp"), LoadResText(resCptActionUseUdp), "network-wired", QStyle::SP_DriveNetIcon);
+    add(ActionUseUart, QStringLiteral("ActionUseUart"), LoadResText(resCptActionUseUart), "utilities-terminal", QStyle::SP_ComputerIcon);
     bar->addSeparator();
-    add(ActionSearch, QStringLiteral("ActionSearch"), LoadResText(resCptActionSearch));
-    add(ActionUartOpen, QStringLiteral("ActionUartOpen"), LoadResText(resCptActionUartOpen));
-    add(ActionUartClose, QStringLiteral("ActionUartClose"), LoadResText(resCptActionUartClose));
-    add(ActionUartQuery, QStringLiteral("ActionUartQuery"), LoadResText(resCptActionUartQuery));
-    add(ActionEnCfg, QStringLiteral("ActionEnCfg"), LoadResText(resCptActionEnCfg));
-    add(ActionEntm, QStringLiteral("ActionEntm"), LoadResText(resCptActionEntm));
+    add(ActionSearch, QStringLiteral("ActionSearch"), LoadResText(resCptActionSearch), "view-refresh", QStyle::SP_BrowserReload);
+    add(ActionUartOpen, QStringLiteral("ActionUartOpen"), LoadResText(resCptActionUartOpen), "media-playback-start", QStyle::SP_MediaPlay);
+    add(ActionUartClose, QStringLiteral("ActionUartClose"), LoadResText(resCptActionUartClose), "media-playback-stop", QStyle::SP_MediaStop);
+    add(ActionUartQuery, QStringLiteral("ActionUartQuery"), LoadResText(resCptActionUartQuery), "document-open", QStyle::SP_DialogOpenButton);
+    add(ActionEnCfg, QStringLiteral("ActionEnCfg"), LoadResText(resCptActionEnCfg), "preferences-system", QStyle::SP_ArrowRight);
+    add(ActionEntm, QStringLiteral("ActionEntm"), LoadResText(resCptActionEntm), "go-previous", QStyle::SP_ArrowLeft);
     bar->addSeparator();
-    add(ActionFwUp, QStringLiteral("ActionFwUp"), LoadResText(resCptActionFwUp));
-    add(ActionImport, QStringLiteral("ActionImport"), LoadResText(resCptActionImport));
-    add(ActionParamsIE, QStringLiteral("ActionParamsIE"), QStringLiteral("参数导入导出"));
-    add(ActionSetCare, QStringLiteral("ActionSetCare"), QStringLiteral("指令集维护"));
-    add(ActionSoftCfg, QStringLiteral("ActionSoftCfg"), QStringLiteral("软件设置"));
-    add(ActionLanguage, QStringLiteral("ActionLanguage"), LoadResText(resCptdxBarLargeButtonLang));
-    add(ActionUiDebug, QStringLiteral("ActionUiDebug"), QStringLiteral("UI debug"));
+    add(ActionFwUp, QStringLiteral("ActionFwUp"), LoadResText(resCptActionFwUp), "system-software-update", QStyle::SP_ArrowUp);
+    add(ActionImport, QStringLiteral("ActionImport"), LoadResText(resCptActionImport), "document-send", QStyle::SP_FileDialogDetailedView);
+    add(ActionParamsIE, QStringLiteral("ActionParamsIE"), QStringLiteral("参数导入导出"), "document-save-as", QStyle::SP_DialogSaveButton);
+    add(ActionSetCare, QStringLiteral("ActionSetCare"), QStringLiteral("指令集维护"), "accessories-text-editor", QStyle::SP_FileIcon);
+    add(ActionSoftCfg, QStringLiteral("ActionSoftCfg"), QStringLiteral("软件设置"), "preferences-other", QStyle::SP_FileDialogInfoView);
+    add(ActionLanguage, QStringLiteral("ActionLanguage"), LoadResText(resCptdxBarLargeButtonLang), "preferences-desktop-locale", QStyle::SP_TitleBarMenuButton);
+    add(ActionUiDebug, QStringLiteral("ActionUiDebug"), QStringLiteral("UI debug"), "dialog-information", QStyle::SP_MessageBoxInformation);
     ActionParamsIE->setCheckable(true);
 }
 
