@@ -1,4 +1,5 @@
 #include "uAppRun.h"
+#include "uFirstPaintProbe.h"
 #include "uMain.h"
 #include "uPublic.h"
 #include "uResText.h"
@@ -47,6 +48,7 @@ int main(int argc, char* argv[])
 
     TAppRun run(GetAppDir());
     run.Start();
+    WatchFirstPaint(run.MainForm());
     run.MainForm()->showMaximized();
     const int rc = QApplication::exec();
 
