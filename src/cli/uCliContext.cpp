@@ -1,6 +1,7 @@
 #include "uCliContext.h"
 
 #include "uOrder.h"
+#include "uOrderRunner.h"
 #include "uPublic.h"
 #include "uRichEditCtrl.h"
 
@@ -30,6 +31,24 @@ void RegisterCliCommand(TCliCommand ACommand) { CommandList().push_back(std::mov
 const std::vector<TCliCommand>& CliCommands() { return CommandList(); }
 void RegisterCliTransport(TCliTransportKind AKind) { TransportList().push_back(std::move(AKind)); }
 const std::vector<TCliTransportKind>& CliTransports() { return TransportList(); }
+
+void TCliWait::Done()
+{
+    FbDone = true;
+    FLoop.quit();
+}
+
+bool TCliWait::Exec(int AiMs)
+{
+    if (FbDone)
+        return true;
+    QTimer limit;
+    limit.setSingleShot(true);
+    QObject::connect(&limit, &QTimer::timeout, &FLoop, &QEventLoop::quit);
+    limit.start(AiMs);
+    FLoop.exec();
+    return FbDone;
+}
 
 void TCliLogView::AppendLine(const QString& AText)
 {
@@ -216,8 +235,14 @@ void TCliContext::DumpLog()
 
 std::vector<TCliResult> TCliContext::RunOrders(TDevice* ADev, const QList<TOrder*>& AOrders)
 {
+    TOrderRunner runner(FHub);
+    TCliWait wait;
+    QObject::connect(&runner, &TOrderRunner::Finished, [&wait] { wait.Done(); });
+    // The time-out of the last resend plus the tick that reports it, with room to spare.
+    const int limitMs = (iReSendNum() + 4) * iIntervalMs() * (int(AOrders.size()) + 1);
+    if (runner.Run(ADev, AOrders) && runner.bRunning())
+        wait.Exec(limitMs);
     std::vector<TCliResult> results;
-    ISend& send = FTransport->Send();
     for (TOrder* o : AOrders) {
         TCliResult r;
         r.Order = o;
@@ -228,27 +253,14 @@ std::vector<TCliResult> TCliContext::RunOrders(TDevice* ADev, const QList<TOrder
             r.sValues = s->sToSendText().section(QLatin1Char('='), 1);
             r.sValues.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
         }
-        results.push_back(r);
-        o->setOrderStatus(osUnExecuted);
-        ADev->Queue().enqueue(o);
-    }
-    auto report = [&results](TOrder* o) {
-        for (TCliResult& r : results)
-            if (r.Order == o) {
+        r.Status = o->OrderStatus();
+        for (const TOrderRunResult& done : runner.Results())
+            if (done.Order == o && done.bReported) {
                 r.bReported = true;
-                r.Status = o->OrderStatus();
+                r.Status = done.Status;
             }
-    };
-    send.RegisterOnRcvQuery([report](TDevice*, TQueryOrder* o) { report(o); });
-    send.RegisterOnRcvSave([report](TDevice*, TSaveOrder* o) { report(o); });
-    // The time-out of the last resend plus the tick that reports it, with room to spare.
-    const int limitMs = (iReSendNum() + 4) * iIntervalMs() * (int(AOrders.size()) + 1);
-    TCliContext::WaitFor([ADev] { return ADev->Queue().isEmpty(); }, limitMs);
-    send.RegisterOnRcvQuery(nullptr);
-    send.RegisterOnRcvSave(nullptr);
-    for (TCliResult& r : results)
-        if (!r.bReported)
-            r.Status = r.Order->OrderStatus();
+        results.push_back(r);
+    }
     return results;
 }
 

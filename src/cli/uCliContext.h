@@ -4,7 +4,9 @@
 #include "uCliCommand.h"
 #include "uDmDatabase.h"
 #include "uLineView.h"
+#include "uSendHub.h"
 
+#include <QEventLoop>
 #include <QJsonObject>
 #include <QTextStream>
 #include <memory>
@@ -23,6 +25,21 @@ public:
     void SetAttributes(TLogColor, int, bool) override {}
     void AppendLine(const QString& AText) override;
     void RequestScrollToEnd() override {}
+};
+
+// Waiting for an event: runs the event loop until Done() (called from a handler) or the time limit.
+class TCliWait {
+public:
+    void Done();
+    bool bDone() const { return FbDone; }
+    // True when Done() came (also before the call) within `AiMs`.
+    bool Exec(int AiMs);
+    // Context of the connections that feed this wait: they end with it.
+    QObject* Context() { return &FLoop; }
+
+private:
+    QEventLoop FLoop;
+    bool FbDone = false;
 };
 
 // What became of one order run through a device's queue.
@@ -61,6 +78,8 @@ public:
     bool OpenDb(TDmDatabase& ADb, QString& AsError);
     // The transport chosen by the options, opened, with its log on TCliLogView; nullptr after Fail().
     TCliTransport* Transport();
+    // The transport's transceiver (made current by the transport) and its events as Qt signals.
+    TSendHub& Hub() { return FHub; }
     // The module named by MAC or IP (or "-" on a serial line) over the chosen transport; nullptr after
     // Fail(), with the exit status in AiExit (ciExitUsage for a TARGET the transport cannot name).
     TDevice* Target(const QString& AsTarget, int& AiExit);
@@ -68,7 +87,8 @@ public:
     // Prints the log's lines on stderr (after a failure, when --log did not already show them).
     void DumpLog();
 
-    // Runs `AOrders` through the device's queue (in order) until the queue is empty; results in order.
+    // Runs `AOrders` through the device's queue (in order) until each has its result or the rest were
+    // dropped after a failure; results in order.
     std::vector<TCliResult> RunOrders(TDevice* ADev, const QList<TOrder*>& AOrders);
 
     // Prints the results of RunOrders (table or JSON lines) and returns the exit status; every order
@@ -79,7 +99,8 @@ public:
     // Output: a JSON object as one line, or text.
     void PrintJson(const QJsonObject& AObj);
 
-    // Runs the event loop until `APred` holds or `AiMs` passed; returns `APred()`.
+    // Runs the event loop until `APred` holds or `AiMs` passed; returns `APred()`. For conditions no signal
+    // tells; wait for a signal with TCliWait.
     static bool WaitFor(const std::function<bool()>& APred, int AiMs);
 
     // Common shape of the target's description for messages.
@@ -97,6 +118,7 @@ private:
     QTextStream& FOut;
     QTextStream& FErr;
     TCliLogView FLog;
+    TSendHub FHub;  // owns the transceiver; outlives the transport that made it
     std::unique_ptr<TCliTransport> FTransport;
     int FiWaitMs = 1000;
     QString FsSearchWord;

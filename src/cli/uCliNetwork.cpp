@@ -28,15 +28,18 @@ class TCliNetwork : public TCliTransport {
 public:
     explicit TCliNetwork(TCliContext& ACtx) : FCtx(ACtx)
     {
-        FTrx.CreatLogCtrl(&ACtx.Log());
-        FTrx.SetQueueParams(quint32(ACtx.iIntervalMs()), ACtx.iReSendNum());
-        FTrx.SetTrxParam(TrUdpTrxParam{ACtx.sSearchWord(), ACtx.iSearchPort(), ACtx.iSearchPort()});
+        auto trx = std::make_unique<TUdpTrx>();
+        FTrx = trx.get();
+        FTrx->CreatLogCtrl(&ACtx.Log());
+        FTrx->SetQueueParams(quint32(ACtx.iIntervalMs()), ACtx.iReSendNum());
+        FTrx->SetTrxParam(TrUdpTrxParam{ACtx.sSearchWord(), ACtx.iSearchPort(), ACtx.iSearchPort()});
+        ACtx.Hub().SetTrx(std::move(trx));
     }
-    ISend& Send() override { return FTrx; }
+    ISend& Send() override { return *FTrx; }
 
     bool Open(QString& AsError) override
     {
-        if (FTrx.SetIsActive(true))
+        if (FTrx->SetIsActive(true))
             return true;
         QStringList ips;
         AsError = GetLocalIpList(ips) == 0
@@ -47,8 +50,8 @@ public:
 
     QList<TDevice*> Discover(int AiWaitMs, QString&) override
     {
-        FTrx.Search();
-        TCliContext::WaitFor([] { return false; }, AiWaitMs);
+        FTrx->Search();
+        TCliWait().Exec(AiWaitMs);  // every answer that comes within the wait
         return Devices();
     }
 
@@ -56,19 +59,28 @@ public:
     {
         const QString mac = TCliContext::NormalizedMac(AsTarget);
         const bool isIp = IsIpv4(AsTarget);
-        auto match = [&]() -> TDevice* {
-            for (TDevice* d : Devices())
-                if ((!mac.isEmpty() && TCliContext::NormalizedMac(d->DsMac()) == mac) || (isIp && d->DsIp() == AsTarget))
-                    return d;
-            return nullptr;
+        auto matches = [&](const TDevice* d) {
+            return (!mac.isEmpty() && TCliContext::NormalizedMac(d->DsMac()) == mac) || (isIp && d->DsIp() == AsTarget);
         };
         // A second search covers a lost broadcast or answer.
         for (int attempt = 0; attempt < 2; ++attempt) {
-            FTrx.Search();
             TDevice* found = nullptr;
-            TCliContext::WaitFor([&] { return (found = match()) != nullptr; }, AiWaitMs);
+            for (TDevice* d : Devices())
+                if (matches(d))
+                    found = d;
+            TCliWait wait;
+            QObject::connect(&FCtx.Hub(), &TSendHub::NewDev, wait.Context(), [&](TDevice* d) {
+                if (!found && matches(d)) {
+                    found = d;
+                    wait.Done();
+                }
+            });
+            if (!found) {
+                FTrx->Search();
+                wait.Exec(AiWaitMs);
+            }
             if (found) {
-                FTrx.SetCurrentDev(found);
+                FTrx->SetCurrentDev(found);
                 return found;
             }
         }
@@ -82,13 +94,13 @@ private:
     QList<TDevice*> Devices()
     {
         QList<TDevice*> list;
-        for (int i = 0; i < FTrx.GetDevices()->Count(); ++i)
-            list << FTrx.GetDevices()->GetItem(i);
+        for (int i = 0; i < FTrx->GetDevices()->Count(); ++i)
+            list << FTrx->GetDevices()->GetItem(i);
         return list;
     }
 
     TCliContext& FCtx;
-    TUdpTrx FTrx;
+    TUdpTrx* FTrx = nullptr;  // owned by the context's hub
 };
 
 }  // namespace

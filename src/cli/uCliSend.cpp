@@ -1,7 +1,7 @@
 // zykcfg-cli send: sends raw text to one module and prints what comes back.
 #include "uCliContext.h"
 
-#include <QElapsedTimer>
+#include <QTimer>
 
 namespace {
 
@@ -55,12 +55,17 @@ int RunSend(TCliContext& ACtx)
     if (!dev)
         return exit;
     QStringList answers;
-    QElapsedTimer sinceLast;
-    ACtx.Transport()->Send().RegisterOnRcvStr([&](TDevice* d, const QString& s) {
+    TCliWait wait;
+    // Once something came back, the answer is complete when the line stays quiet this long.
+    QTimer quiet;
+    quiet.setSingleShot(true);
+    quiet.setInterval(300);
+    QObject::connect(&quiet, &QTimer::timeout, [&wait] { wait.Done(); });
+    QObject::connect(&ACtx.Hub(), &TSendHub::RcvStr, wait.Context(), [&](TDevice* d, const QString& s) {
         if (d != dev)
             return;
         answers << s;
-        sinceLast.start();
+        quiet.start();
         if (ACtx.bJson()) {
             ACtx.PrintJson({{QStringLiteral("mac"), d->DsMac()}, {QStringLiteral("ip"), d->DsIp()}, {QStringLiteral("text"), s}});
         } else {
@@ -71,9 +76,7 @@ int RunSend(TCliContext& ACtx)
         }
     });
     ACtx.Transport()->Send().SendStrToDev(dev, text);
-    // Until the answer wait is over, or 300 ms after the last text when something came back.
-    TCliContext::WaitFor([&] { return !answers.isEmpty() && sinceLast.elapsed() >= 300; }, answerWait);
-    ACtx.Transport()->Send().RegisterOnRcvStr(nullptr);
+    wait.Exec(answerWait);
     if (answers.isEmpty())
         return ACtx.Fail(QStringLiteral("no answer from module %1 within %2 ms").arg(TCliContext::DevText(dev)).arg(answerWait), ciExitFailed);
     return ciExitOk;

@@ -76,27 +76,30 @@ class TCliSerial : public TCliTransport {
 public:
     explicit TCliSerial(TCliContext& ACtx) : FCtx(ACtx)
     {
-        FTrx.CreatLogCtrl(&ACtx.Log());
+        auto trx = std::make_unique<TUartTrx>();
+        FTrx = trx.get();
+        FTrx->CreatLogCtrl(&ACtx.Log());
+        ACtx.Hub().SetTrx(std::move(trx));
     }
-    ISend& Send() override { return FTrx; }
-    TUartTrx& Trx() { return FTrx; }
+    ISend& Send() override { return *FTrx; }
+    TUartTrx& Trx() { return *FTrx; }
 
     bool Open(QString& AsError) override
     {
         TrOpenCom p;
         if (!LineSettings(FCtx.Parser(), p, AsError))
             return false;
-        FTrx.SetQueueParams(quint32(SendInterval()), FCtx.iReSendNum());
-        FTrx.SetTrxParam(p);
-        if (FTrx.SetIsActive(true))
+        FTrx->SetQueueParams(quint32(SendInterval()), FCtx.iReSendNum());
+        FTrx->SetTrxParam(p);
+        if (FTrx->SetIsActive(true))
             return true;
-        AsError = QStringLiteral("cannot open serial port %1: %2").arg(FTrx.Comm()->sComName(), FTrx.Comm()->sLastError());
+        AsError = QStringLiteral("cannot open serial port %1: %2").arg(FTrx->Comm()->sComName(), FTrx->Comm()->sLastError());
         return false;
     }
 
-    QList<TDevice*> Discover(int, QString&) override { return {FTrx.GetCurrentDev()}; }
+    QList<TDevice*> Discover(int, QString&) override { return {FTrx->GetCurrentDev()}; }
 
-    TDevice* FindTarget(const QString&, int, QString&) override { return FTrx.GetCurrentDev(); }
+    TDevice* FindTarget(const QString&, int, QString&) override { return FTrx->GetCurrentDev(); }
 
 private:
     // --interval, else Cfg.ini [AT] ATUartSendIntervalMs, else 1200 ms.
@@ -115,7 +118,7 @@ private:
     }
 
     TCliContext& FCtx;
-    TUartTrx FTrx;
+    TUartTrx* FTrx = nullptr;  // owned by the context's hub
 };
 
 void AddSerialOptions(QCommandLineParser& AParser)
@@ -148,10 +151,13 @@ int RunConfigMode(TCliContext& ACtx)
 
     if (ACtx.Parser().isSet(QStringLiteral("leave"))) {
         QStringList answers;
-        trx.RegisterOnRcvStr([&answers](TDevice*, const QString& s) { answers << s; });
+        TCliWait wait;
+        QObject::connect(&ACtx.Hub(), &TSendHub::RcvStr, wait.Context(), [&](TDevice*, const QString& s) {
+            answers << s;
+            wait.Done();
+        });
         trx.LeaveCfgMode();
-        TCliContext::WaitFor([&answers] { return !answers.isEmpty(); }, 1000);
-        trx.RegisterOnRcvStr(nullptr);
+        wait.Exec(1000);
         const QString answer = answers.join(QString()).remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
         if (ACtx.bJson())
             ACtx.PrintJson({{QStringLiteral("port"), port}, {QStringLiteral("sent"), QStringLiteral("AT+ENTM")}, {QStringLiteral("answer"), answer}});
@@ -166,8 +172,12 @@ int RunConfigMode(TCliContext& ACtx)
     TRichEditCtrl noticeLog(&notices, QString());
     noticeLog.setHeadFilter(TsetHeadType{htNull});
     std::optional<TUartTrx::THandshakeResult> result;
-    trx.EnterCfgMode(&noticeLog, [&result](TUartTrx::THandshakeResult r) { result = r; });
-    TCliContext::WaitFor([&result] { return result.has_value(); }, TUartTrx::ciHandshakeLimitMs + 2000);
+    TCliWait wait;
+    trx.EnterCfgMode(&noticeLog, [&](TUartTrx::THandshakeResult r) {
+        result = r;
+        wait.Done();
+    });
+    wait.Exec(TUartTrx::ciHandshakeLimitMs + 2000);
     trx.CancelCfgMode();
     const bool ok = result == TUartTrx::hrSucceed;
     const QString notice = notices.Lines.isEmpty() ? QString() : notices.Lines.last();
