@@ -233,9 +233,10 @@ void TCliContext::DumpLog()
     FErr.flush();
 }
 
-std::vector<TCliResult> TCliContext::RunOrders(TDevice* ADev, const QList<TOrder*>& AOrders)
+std::vector<TCliResult> TCliContext::RunOrders(TDevice* ADev, const QList<TOrder*>& AOrders, bool AbGoOnAfterFailure)
 {
     TOrderRunner runner(FHub);
+    runner.setbGoOnAfterFailure(AbGoOnAfterFailure);
     TCliWait wait;
     QObject::connect(&runner, &TOrderRunner::Finished, [&wait] { wait.Done(); });
     // The time-out of the last resend plus the tick that reports it, with room to spare.

@@ -87,9 +87,9 @@ public:
     // Prints the log's lines on stderr (after a failure, when --log did not already show them).
     void DumpLog();
 
-    // Runs `AOrders` through the device's queue (in order) until each has its result or the rest were
-    // dropped after a failure; results in order.
-    std::vector<TCliResult> RunOrders(TDevice* ADev, const QList<TOrder*>& AOrders);
+    // Runs `AOrders` through the device's queue (in order) until each has its result; after a failure the
+    // rest are dropped (not sent), or with `AbGoOnAfterFailure` queued again. Results in order.
+    std::vector<TCliResult> RunOrders(TDevice* ADev, const QList<TOrder*>& AOrders, bool AbGoOnAfterFailure);
 
     // Prints the results of RunOrders (table or JSON lines) and returns the exit status; every order
     // that did not succeed gets a message on stderr saying which and why.

@@ -22,7 +22,7 @@ int RunWrite(TCliContext& ACtx)
     QList<TOrder*> orders;
     for (const auto& [cmd, values] : sets)
         orders << dev->Orders().AddSave(cmd, values);
-    return ACtx.ReportResults(dev, ACtx.RunOrders(dev, orders), false);
+    return ACtx.ReportResults(dev, ACtx.RunOrders(dev, orders, false), false);
 }
 
 }  // namespace

@@ -93,12 +93,34 @@ TEST_F(CliNet, ReadsTheCommandSetWritesAndReadsBack)
 
 TEST_F(CliNet, FailuresAndSilenceGiveNonZeroExitAndSayWhich)
 {
-    ASSERT_TRUE(StartSim(1, 1, {QStringLiteral("--fail"), QStringLiteral("WANN"), QStringLiteral("--silent"), QStringLiteral("DNS"), QStringLiteral("--module"), Mod(1, 0)}));
+    QProcess* sim = StartSim(1, 1, {QStringLiteral("--log"), QStringLiteral("--fail"), QStringLiteral("WANN"), QStringLiteral("--silent"), QStringLiteral("DNS"),
+                                    QStringLiteral("--module"), Mod(1, 0)});
+    ASSERT_TRUE(sim);
     const QStringList fast{QStringLiteral("--interval"), QStringLiteral("150"), QStringLiteral("--resend"), QStringLiteral("1")};
-    const TRun failed = Cli(QStringList{QStringLiteral("read"), Mod(1, 0), QStringLiteral("VER"), QStringLiteral("WANN"), QStringLiteral("UART")} + Db() + fast);
+    // A read goes on after a failure and after a time-out: every command is read and reported.
+    const TRun failed = Cli(QStringList{QStringLiteral("read"), Mod(1, 0), QStringLiteral("VER"), QStringLiteral("WANN"), QStringLiteral("DNS"),
+                                        QStringLiteral("UART"), QStringLiteral("--json")} + Db() + fast);
     EXPECT_RUN(failed, 1);
     EXPECT_TRUE(failed.sOut.contains(QStringLiteral("WANN: module 02A00A01000A (10.1.0.10) answered ERR"))) << failed.sOut.toStdString();
-    EXPECT_TRUE(failed.sOut.contains(QStringLiteral("UART: not sent, the module's remaining orders were dropped after WANN")));
+    EXPECT_TRUE(failed.sOut.contains(QStringLiteral("DNS: no answer from module 02A00A01000A (10.1.0.10) (sent 2 times)"))) << failed.sOut.toStdString();
+    const QList<QJsonObject> rows = JsonLines(failed.sOut);
+    ASSERT_EQ(rows.size(), 4) << failed.sOut.toStdString();
+    const char* statuses[] = {"ok", "failed", "timed out", "ok"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(rows[i].value(QStringLiteral("status")).toString(), QString::fromLatin1(statuses[i])) << failed.sOut.toStdString();
+    EXPECT_EQ(rows[3].value(QStringLiteral("value")).toString(), QStringLiteral("115200,8,1,NONE,NFC"));
+
+    // Actions without parameters are refused before anything is sent.
+    for (const QString& action : {QStringLiteral("Z"), QStringLiteral("reld")}) {
+        const TRun refused = Cli(QStringList{QStringLiteral("read"), Mod(1, 0), QStringLiteral("VER"), action} + Db());
+        EXPECT_RUN(refused, 2);
+        EXPECT_TRUE(refused.sOut.contains(QStringLiteral("zykcfg-cli: %1 is an action (").arg(action))) << refused.sOut.toStdString();
+    }
+    // The simulator's trace of what it received comes through a pipe: wait until the read's last command shows.
+    EXPECT_TRUE(QTest::qWaitFor([sim] { return TNetLab::Output(sim).contains("AT+UART"); }, 10000)) << TNetLab::Output(sim).toStdString();
+    const QString simLog = QString::fromLocal8Bit(TNetLab::Output(sim));
+    EXPECT_FALSE(simLog.contains(QStringLiteral("AT+Z"), Qt::CaseInsensitive)) << simLog.toStdString();
+    EXPECT_FALSE(simLog.contains(QStringLiteral("AT+RELD"), Qt::CaseInsensitive)) << simLog.toStdString();
 
     const TRun silent = Cli(QStringList{QStringLiteral("write"), Mod(1, 0), QStringLiteral("DNS=8.8.8.8"), QStringLiteral("UART=9600,8,1,NONE")} + fast);
     EXPECT_RUN(silent, 1);
