@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QSerialPort>
 #include <QSerialPortInfo>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -103,6 +104,7 @@ quint32 TCommCtrl::ReadIntervalForBaud(quint32 AiBaud)
 
 bool TCommCtrl::Open()
 {
+    const auto notify = qScopeGuard([this] { emit OpenStatusChanged(FOpenStatus); });
     if (FPort->isOpen()) {
         FtmrBlock->stop();
         FPort->close();
@@ -157,6 +159,7 @@ bool TCommCtrl::Close()
         FLogCtrl->AddOk(QStringLiteral("Serial port ") + FsComName + QStringLiteral(" closed"));
         FLogCtrl->setWhois(QString());
     }
+    emit OpenStatusChanged(false);
     return true;
 }
 

@@ -139,6 +139,10 @@ public:
     static QString ByteSizeName(TByteSize AValue);
     static QString StopBitsName(TStopBits AValue);
 
+signals:
+    // After every Open and Close (also when the port closed itself), with the state it is in now.
+    void OpenStatusChanged(bool AbOpen);
+
 private:
     void ReadPending();
     void FlushBlock();
