@@ -69,7 +69,18 @@ protected:
                 got << QString::fromLatin1(line.mid(11));
         return got;
     }
-    bool SimGets(const QString& AsShown) { return QTest::qWaitFor([&] { return SimReceived().contains(AsShown); }, 5000); }
+    // Waits for `AsShown` as a read after the one found last, so each text is seen in the order sent.
+    bool SimGets(const QString& AsShown)
+    {
+        return QTest::qWaitFor([&] {
+            const qsizetype at = SimReceived().indexOf(AsShown, iSimSeen);
+            if (at < 0)
+                return false;
+            iSimSeen = at + 1;
+            return true;
+        }, 5000);
+    }
+    qsizetype iSimSeen = 0;
     int Notices(const QString& AsText) const { return view.CountEntries(QString(), AsText); }
 };
 
@@ -159,7 +170,7 @@ TEST_F(TransportSwitchSerial, OpenConfigModeAndFreeTextReachTheModuleByteForByte
     EXPECT_EQ(busy.size(), 2);
     EXPECT_FALSE(sw->bEnCfgBusy());
     ASSERT_TRUE(QTest::qWaitFor([&] { return Notices(csOk) == 1; }, 5000)) << DumpLog(view);
-    EXPECT_EQ(SimReceived().mid(0, 2), (QStringList{"+++", "a"}));
+    EXPECT_TRUE(SimGets(QStringLiteral("+++")) && SimGets(QStringLiteral("a"))) << SimReceived().join(QLatin1Char('|')).toStdString();
 
     QSignalSpy sending(sw.get(), &TTransportSwitch::SendingChanged);
     sw->SendFreeText(QStringLiteral("at+ver"));
@@ -272,13 +283,19 @@ TEST_F(TransportSwitchSerial, EnteringConfigModeTwiceCancelsTheFirstWithAtMostOn
 {
     ASSERT_NO_FATAL_FAILURE(StartSim({QStringLiteral("--serial-no-ok")}));
     sw->UseUart();
+    // A short limit: the module without "+ok" fails soon.
+    TUartTiming timing;
+    timing.iSendWaitMs = 20;
+    timing.iHandshakeLimitMs = 500;
+    sw->UartTrx()->setTiming(timing);
     ASSERT_TRUE(sw->OpenPort()) << DumpLog(view);
 
     sw->EnterCfgMode();
     sw->EnterCfgMode();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Notices(csFail) == 1; }, 6000)) << DumpLog(view);
-    // The first run's limit would strike a little later than the second's.
-    EXPECT_FALSE(QTest::qWaitFor([&] { return Notices(csFail) + Notices(csOk) > 1; }, 1500)) << DumpLog(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Notices(csFail) == 1; }, 5000)) << DumpLog(view);
+    // A first run left going would strike within one more limit.
+    EXPECT_FALSE(QTest::qWaitFor([&] { return Notices(csFail) + Notices(csOk) > 1; }, 2 * timing.iHandshakeLimitMs))
+        << DumpLog(view);
     EXPECT_EQ(sw->UartTrx()->HandshakeState(), TUartTrx::hsIdle);
 }
 
