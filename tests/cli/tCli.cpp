@@ -19,7 +19,7 @@ protected:
     TRun Cli(const QStringList& AArgs)
     {
         TRun r;
-        r.iExit = lab->Run(lab->sPc, QStringList{QStringLiteral(ZYK_CLI)} + AArgs, &r.sOut, 120000);
+        r.iExit = FLab->Run(FLab->sPc, QStringList{QStringLiteral(ZYK_CLI)} + AArgs, &r.sOut, 120000);
         return r;
     }
     static QStringList Db() { return {QStringLiteral("--db"), QStringLiteral(ZYK_DATA_DB)}; }
@@ -146,14 +146,14 @@ TEST_F(CliNet, SendPrintsWhatComesBack)
 
 TEST_F(CliNet, SearchPortHeldByAnotherProgramIsNamed)
 {
-    QProcess* holder = lab->Spawn(lab->sPc, QStringLiteral("socat"), {QStringLiteral("-u"), QStringLiteral("UDP4-RECV:48899"), QStringLiteral("-")});
+    QProcess* holder = FLab->Spawn(FLab->sPc, QStringLiteral("socat"), {QStringLiteral("-u"), QStringLiteral("UDP4-RECV:48899"), QStringLiteral("-")});
     ASSERT_NE(holder, nullptr);
     // Wait until socat holds the port (48899 is BF03 in the kernel's table).
     QElapsedTimer clock;
     clock.start();
     QString table;
     while (clock.elapsed() < 10000 && !table.contains(QStringLiteral(":BF03 ")))
-        lab->Run(lab->sPc, {QStringLiteral("cat"), QStringLiteral("/proc/net/udp")}, &table);
+        FLab->Run(FLab->sPc, {QStringLiteral("cat"), QStringLiteral("/proc/net/udp")}, &table);
     ASSERT_TRUE(table.contains(QStringLiteral(":BF03 "))) << table.toStdString();
     const TRun r = Cli({QStringLiteral("discover")});
     EXPECT_RUN(r, 3);

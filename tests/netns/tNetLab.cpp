@@ -1,4 +1,4 @@
-#include "uNetLab.h"
+#include "uNetTestKit.h"
 
 #include <QProcess>
 #include <QNetworkDatagram>
@@ -8,10 +8,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-#define SKIP_UNLESS_LAB()                                      \
-    if (const QString why = TNetLab::SkipReason(); !why.isEmpty()) \
-    GTEST_SKIP() << why.toStdString()
 
 QStringList LabNamespaces(const QString& prefix)
 {

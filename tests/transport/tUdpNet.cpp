@@ -115,7 +115,7 @@ TEST_F(UdpSvrNet, ReceptionLogsKindsDecodesAsciiAndDropsOverlongDatagrams)
 
 TEST_F(UdpSvrNet, PortHeldByAnotherProcessIsNamedInTheLogAndNothingIsBound)
 {
-    QProcess* holder = lab->Spawn(lab->sPc, QStringLiteral("socat"), {QStringLiteral("-u"), QStringLiteral("UDP4-RECV:48899"), QStringLiteral("-")});
+    QProcess* holder = FLab->Spawn(FLab->sPc, QStringLiteral("socat"), {QStringLiteral("-u"), QStringLiteral("UDP4-RECV:48899"), QStringLiteral("-")});
     ASSERT_NE(holder, nullptr);
     EnterPc();
     std::optional<TPortOwner> owner;
@@ -134,7 +134,7 @@ TEST_F(UdpSvrNet, PortHeldByAnotherProcessIsNamedInTheLogAndNothingIsBound)
     EXPECT_EQ(CountEntries(view, QStringLiteral("[Warn]"), QStringLiteral("socat")), 1);
     EXPECT_EQ(CountEntries(view, QStringLiteral("[Tx ->]")), 0);
 
-    lab->Kill(holder);
+    FLab->Kill(holder);
     EXPECT_TRUE(trx.SetIsActive(true));
     EXPECT_EQ(trx.UdpSvr()->BindingCount(), 2);
 }

@@ -22,8 +22,8 @@ protected:
     static void SetUpTestSuite()
     {
         SharedLabTest::SetUpTestSuite();
-        if (FLab && FLab->IsOk())
-            FLab->AddModuleAddrs(1, 2);
+        if (SuiteLab() && SuiteLab()->IsOk())
+            SuiteLab()->AddModuleAddrs(1, 2);
     }
     void TearDown() override
     {

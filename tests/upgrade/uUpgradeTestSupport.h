@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the upgrade tests: a raw UDP endpoint made inside a namespace (a hand-made client or
 // module), a TFTP server hosted on a thread of its own that serves a folder, and file helpers.
-#include "uNetLab.h"
+#include "uNetTestKit.h"
 #include "uTftpServer.h"
 
 #include <QByteArray>
@@ -15,34 +15,6 @@
 #include <optional>
 
 #include <gtest/gtest.h>
-
-#define SKIP_UNLESS_LAB()                                          \
-    if (const QString why = TNetLab::SkipReason(); !why.isEmpty()) \
-    GTEST_SKIP() << why.toStdString()
-
-// A fixture whose tests share one lab, built once per suite because building one takes a moment.
-// Without root the tests skip and say why. A derived SetUp calls this one first and returns when
-// IsSkipped() or HasFatalFailure().
-class SharedLabTest : public testing::Test {
-protected:
-    static void SetUpTestSuite()
-    {
-        if (TNetLab::SkipReason().isEmpty())
-            FLab = new TTwoLanLab;
-    }
-    static void TearDownTestSuite()
-    {
-        delete FLab;
-        FLab = nullptr;
-    }
-    void SetUp() override
-    {
-        SKIP_UNLESS_LAB();
-        ASSERT_TRUE(FLab->IsOk()) << FLab->sError().toStdString();
-    }
-
-    static inline TTwoLanLab* FLab = nullptr;
-};
 
 struct TTestDatagram {
     QHostAddress From;
