@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -51,6 +52,18 @@ protected:
         for (const QString& line : Log())
             n += line.contains(AsPart) ? 1 : 0;
         return n;
+    }
+
+    // Waits until the log holds AiCount lines with AsPart, then until the server's thread has finished
+    // handling them (a call through that thread returns only after the handler it is in), then delivers what
+    // the handlers sent to this thread. What a handler did not do by then, it does not do.
+    bool WaitHandled(const QString& AsPart, int AiCount)
+    {
+        if (!QTest::qWaitFor([&] { return LogCount(AsPart) >= AiCount; }, 10000))
+            return false;
+        FServer->GetbServerActive();
+        QCoreApplication::processEvents();
+        return true;
     }
 
     QString Firmware(const QString& AsName, const QByteArray& AData)
@@ -96,12 +109,13 @@ TEST_F(FwUpTest, TriggerGoesFromTheChosenBindingOrFromAll)
         SCOPED_TRACE(c.iIndex);
         FServer->TurnToUpMode(cMac, cDev, c.iIndex);
         QStringList from;
-        for (const TTestDatagram& d : FLan1->Trigger().RecvAll(300)) {
+        for (const TTestDatagram& d : FLan1->Trigger().RecvCount(int(c.From.size()), 5000)) {
             EXPECT_EQ(d.Data, trigger);
             EXPECT_EQ(d.wPort, 9);
             from << d.From.toString();
         }
         EXPECT_EQ(from, c.From);
+        EXPECT_TRUE(FLan1->Trigger().RecvAll(100).isEmpty());
     }
     EXPECT_EQ(LogCount(QStringLiteral("10.2.0.1:9 -> 10.1.0.2:9")), 3);
     EXPECT_EQ(LogCount(QStringLiteral("AA AA AA AA AA AA 02 A0 B1 A1 B2 C3 02 A0 B1 A1 B2 C3 02 A0 B1 A1 B2 C3 02 A0 B1 A1 B2 C3 ")), 6);
@@ -142,8 +156,7 @@ TEST_F(FwUpTest, BootpRequestsAreFilteredLoggedAndAttributedToTheirBinding)
         const int logged = LogCount(QStringLiteral("[BOOTP] 10.1.0.1:67 <- 0.0.0.0:68"));
         ASSERT_TRUE(FLan1->SendBootp(c.Data));
         forwarded += c.bForwarded ? 1 : 0;
-        ASSERT_TRUE(SpinUntil([&] { return LogCount(QStringLiteral("[BOOTP] 10.1.0.1:67 <- 0.0.0.0:68")) == logged + 1; }, 2000));
-        QThread::msleep(50);
+        ASSERT_TRUE(WaitHandled(QStringLiteral("[BOOTP] 10.1.0.1:67 <- 0.0.0.0:68"), logged + 1));
         EXPECT_EQ(probe->PacketCount(), forwarded);
     }
     EXPECT_EQ(asleep->PacketCount(), 0);  // not running: told nothing
@@ -158,7 +171,7 @@ TEST_F(FwUpTest, BootpRequestsAreFilteredLoggedAndAttributedToTheirBinding)
 
     // The same request on the second network belongs to the second binding.
     ASSERT_TRUE(FLan2->SendBootp(good));
-    ASSERT_TRUE(SpinUntil([&] { return probe->PacketCount() == 2; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return probe->PacketCount() == 2; }, 10000));
     EXPECT_EQ(probe->Bindings[1].iIndex, 1);
     EXPECT_EQ(probe->Bindings[1].sIP, cPc2);
     // Logged as received: the hex dump of all 300 bytes, two digits and a blank each.
@@ -173,19 +186,21 @@ TEST_F(FwUpTest, BootpReplyIsBroadcastFromTheBindingAsked)
     ASSERT_TRUE(FServer->StartServer());
     const QByteArray reply = BootpRequest(cMac, "ABCD");
     FServer->RespondBootp(reply, 300, 1);
-    auto on2 = FLan2->Bootpc().RecvAll(300);
+    auto on2 = FLan2->Bootpc().RecvCount(1, 5000);
     ASSERT_EQ(on2.size(), 1);
     EXPECT_EQ(on2[0].From.toString(), cPc2);
     EXPECT_EQ(on2[0].wPort, 67);
     EXPECT_EQ(on2[0].Data, reply);
     EXPECT_TRUE(FLan1->Bootpc().RecvAll(100).isEmpty());
+    EXPECT_TRUE(FLan2->Bootpc().RecvAll(100).isEmpty());
     EXPECT_EQ(LogCount(QStringLiteral("10.2.0.1:67 -> 255.255.255.255:68")), 1);
 
     FServer->RespondBootp(reply, 300, -1);  // out of range: every binding
-    EXPECT_EQ(FLan1->Bootpc().RecvAll(300).size(), 1);
-    EXPECT_EQ(FLan2->Bootpc().RecvAll(100).size(), 1);
+    EXPECT_EQ(FLan1->Bootpc().RecvCount(1, 5000).size(), 1);
+    EXPECT_EQ(FLan2->Bootpc().RecvCount(1, 5000).size(), 1);
+    EXPECT_TRUE(FLan1->Bootpc().RecvAll(100).isEmpty() && FLan2->Bootpc().RecvAll(100).isEmpty());
     FServer->RespondBootp(reply, 200, 0);  // only the length asked for
-    auto cut = FLan1->Bootpc().Recv(1000);
+    auto cut = FLan1->Bootpc().Recv(5000);
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->Data.size(), 200);
 }
@@ -215,7 +230,7 @@ TEST_F(FwUpTest, PortHeldByAnotherProcessIsReportedAndBindingsFollowTheAddresses
 {
     QProcess* holder = FLab->Spawn(FLab->sPc, QStringLiteral("socat"), {QStringLiteral("-u"), QStringLiteral("UDP4-RECV:67"), QStringLiteral("/dev/null")});
     ASSERT_NE(holder, nullptr);
-    ASSERT_TRUE(SpinUntil([] { return FindUdpPortOwner(67).has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return FindUdpPortOwner(67).has_value(); }, 10000));
     EXPECT_FALSE(FServer->StartServer());
     EXPECT_FALSE(FServer->GetbServerActive());
     const QString warning = QStringLiteral("Port is occupied\r\nPort: 67\r\nProcess ID: %1\r\nPath: /usr/bin/socat").arg(holder->processId());
@@ -232,7 +247,7 @@ TEST_F(FwUpTest, PortHeldByAnotherProcessIsReportedAndBindingsFollowTheAddresses
     ASSERT_TRUE(FServer->StartServer());
     EXPECT_EQ(FServer->IpList(), (QStringList{cPc1, QStringLiteral("10.1.0.5"), cPc2}));
     FServer->TurnToUpMode(cMac, cDev, 1);
-    auto got = FLan1->Trigger().Recv(1000);
+    auto got = FLan1->Trigger().Recv(5000);
     ASSERT_TRUE(got);
     EXPECT_EQ(got->From.toString(), QStringLiteral("10.1.0.5"));
     FLab->Run(FLab->sPc, {QStringLiteral("ip"), QStringLiteral("addr"), QStringLiteral("del"), QStringLiteral("10.1.0.5/16"),
@@ -262,7 +277,7 @@ TEST_F(FwUpTest, ReadRequestsAreLoggedAndServedOnlyWhenAnObserverGrants)
     fetch();
     EXPECT_EQ(ReadFile(out), image);
     // The observer hears of the end on the server's thread, after the log line: wait for the observer itself.
-    ASSERT_TRUE(SpinUntil([&] { QMutexLocker lock(&probe->FLock); return probe->Completions.size() == 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { QMutexLocker lock(&probe->FLock); return probe->Completions.size() == 1; }, 30000));
     EXPECT_EQ(LogCount(QStringLiteral(" firmware upgrade success")), 1);
     QMutexLocker lock(&probe->FLock);
     EXPECT_TRUE(probe->Completions[0].first);
@@ -303,7 +318,7 @@ TEST_F(FwUpTest, StartChecksItsInputAndSendsTheTrigger)
     EXPECT_EQ(FLogicView.FParams, (QStringList{fw, cMac, cDev, cPc1, QStringLiteral("0")}));
     ASSERT_TRUE(FLogic->StartPressed(fw, QStringLiteral("02a0 b1a1 b2c3"), cDev, cPc1));
     EXPECT_TRUE(FLogic->bEnable());
-    auto trigger = FLan1->Trigger().Recv(1000);
+    auto trigger = FLan1->Trigger().Recv(5000);
     ASSERT_TRUE(trigger);
     EXPECT_EQ(trigger->Data, BuildUpModeTrigger(cMac));
     EXPECT_EQ(trigger->From.toString(), cPc1);
@@ -325,15 +340,15 @@ TEST_F(FwUpTest, BootpRequestsAreAnsweredOnlyWhenTheyFit)
     MakeLogic();
     const QString fw = Firmware(QStringLiteral("fw.bin"), "ABCD" + TestBytes(1024, 2));
     ASSERT_TRUE(FLogic->StartPressed(fw, cMac, cDev, cPc1));
-    ASSERT_TRUE(FLan1->Trigger().Recv(1000));
-    SpinUntil([] { return false; }, 50);
+    ASSERT_TRUE(FLan1->Trigger().Recv(5000));
     const QString step2 = FLogicView.Caption(2);
 
     // Wrong source address or port: ignored, nothing shown, nothing answered.
     ASSERT_TRUE(FLan1->SendBootp(BootpRequest(cMac, "ABCD"), cDev, 68));
     ASSERT_TRUE(FLan1->SendBootp(BootpRequest(cMac, "ABCD"), QStringLiteral("0.0.0.0"), 67));
+    ASSERT_TRUE(WaitHandled(QStringLiteral("[BOOTP] 10.1.0.1:67 <- 10.1.0.2:68"), 1));
+    ASSERT_TRUE(WaitHandled(QStringLiteral("[BOOTP] 10.1.0.1:67 <- 0.0.0.0:67"), 1));
     EXPECT_TRUE(FLan1->Bootpc().RecvAll(300).isEmpty());
-    SpinUntil([] { return false; }, 50);
     EXPECT_EQ(FLogicView.Caption(2), step2);
     EXPECT_TRUE(FLogicView.Caption(1).startsWith(QStringLiteral("1. Enter upgrade state")));
     EXPECT_FALSE(FLogicView.Caption(1).contains(QLatin1String("success")));
@@ -341,20 +356,20 @@ TEST_F(FwUpTest, BootpRequestsAreAnsweredOnlyWhenTheyFit)
     // The box is ticked (a fresh Cfg.ini): any MAC with the right tag is answered.
     EXPECT_TRUE(FLogic->bNoChkMac());
     ASSERT_TRUE(FLan1->SendBootp(BootpRequest(QStringLiteral("0A0B0C0D0E0F"), "ABCD", 0xCAFEBABE)));
-    auto reply = FLan1->Bootpc().Recv(1000);
+    auto reply = FLan1->Bootpc().Recv(5000);
     ASSERT_TRUE(reply);
     // Unticked: a wrong MAC is shown on step 2 and the wait goes on.
     FLogic->setbNoChkMac(false);
     ASSERT_TRUE(FLan1->SendBootp(BootpRequest(QStringLiteral("0A0B0C0D0E0F"), "ABCD")));
     EXPECT_TRUE(FLan1->Bootpc().RecvAll(300).isEmpty());
-    ASSERT_TRUE(SpinUntil([&] { return FLogicView.Caption(2) == QStringLiteral("2. Verify upgrade info(MAC does not match)"); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FLogicView.Caption(2) == QStringLiteral("2. Verify upgrade info(MAC does not match)"); }, 10000));
     EXPECT_FALSE(FLogicView.Error(2));
     EXPECT_TRUE(FLogic->bEnable());
 
     // The right MAC: the reply is the request with op 2 and the three addresses filled in.
     const QByteArray request = BootpRequest(cMac, "ABCD", 0x01020304);
     ASSERT_TRUE(FLan1->SendBootp(request));
-    reply = FLan1->Bootpc().Recv(1000);
+    reply = FLan1->Bootpc().Recv(5000);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->From.toString(), cPc1);
     EXPECT_EQ(reply->wPort, 67);
@@ -364,14 +379,15 @@ TEST_F(FwUpTest, BootpRequestsAreAnsweredOnlyWhenTheyFit)
     expected.replace(16, 4, QByteArray::fromHex("0A010002"));  // assigned address: the module
     expected.replace(20, 4, QByteArray::fromHex("0A010001"));  // server: the local IP chosen
     EXPECT_EQ(reply->Data.toHex(), expected.toHex());
-    ASSERT_TRUE(SpinUntil([&] { return FLogicView.Caption(1) == QStringLiteral("1. Enter upgrade state(success)"); }, 2000));
+    // The TFTP wait starts after the reply has gone out: wait for it, not for the reply or step 1 before it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FLogic->SwWaitTftp().IsRunning(); }, 10000));
+    EXPECT_EQ(FLogicView.Caption(1), QStringLiteral("1. Enter upgrade state(success)"));
     EXPECT_FALSE(FLogic->SwWaitBootp().IsRunning());
-    EXPECT_TRUE(FLogic->SwWaitTftp().IsRunning());
 
     // The same request on the second network is answered there, from that network's address,
     // whatever binding the trigger used.
     ASSERT_TRUE(FLan2->SendBootp(request));
-    auto on2 = FLan2->Bootpc().Recv(1000);
+    auto on2 = FLan2->Bootpc().Recv(5000);
     ASSERT_TRUE(on2);
     EXPECT_EQ(on2->From.toString(), cPc2);
     EXPECT_TRUE(FLan1->Bootpc().RecvAll(200).isEmpty());
@@ -383,10 +399,11 @@ TEST_F(FwUpTest, WrongFirmwareTagEndsTheUpgrade)
     const QString fw = Firmware(QStringLiteral("fw.bin"), QByteArray::fromHex("41424344") + TestBytes(100, 3));
     ASSERT_TRUE(FLogic->StartPressed(fw, cMac, cDev, cPc1));
     ASSERT_TRUE(FLan1->SendBootp(BootpRequest(cMac, QByteArray::fromHex("41424345"))));
-    ASSERT_TRUE(SpinUntil([&] { return FLogicView.Error(2); }, 2000));
+    // The end is shown after the error step: wait for the end itself.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FLogicView.FEnables.size() > 1 && !FLogicView.FEnables.last(); }, 10000));
+    EXPECT_TRUE(FLogicView.Error(2));
     EXPECT_EQ(FLogicView.Caption(2), QStringLiteral("2. Verify upgrade info(Firmware does not match)"));
     EXPECT_FALSE(FLogic->bEnable());
-    EXPECT_EQ(FLogicView.FEnables.last(), false);
     EXPECT_TRUE(FLan1->Bootpc().RecvAll(300).isEmpty());
     // Ended: a correct request now goes unanswered.
     ASSERT_TRUE(FLan1->SendBootp(BootpRequest(cMac, QByteArray::fromHex("41424344"))));
@@ -420,7 +437,7 @@ TEST_F(FwUpTest, CountDownsTimeOutOnTheThirtyFirstSecond)
     EXPECT_EQ(FLogicView.Caption(1), QStringLiteral("1. Enter upgrade state"));
     EXPECT_FALSE(FLogicView.Error(1));
     ASSERT_TRUE(FLan1->SendBootp(BootpRequest(cMac, "ABCD")));
-    ASSERT_TRUE(SpinUntil([&] { return FLogic->SwWaitTftp().IsRunning(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FLogic->SwWaitTftp().IsRunning(); }, 10000));
     FLogic->Tick();
     EXPECT_EQ(FLogicView.Caption(1), QStringLiteral("1. Enter upgrade state(success)"));
     EXPECT_EQ(FLogicView.Caption(2), QStringLiteral("2. Verify upgrade info(30s,Please wait a moment)"));
@@ -447,17 +464,17 @@ TEST_F(FwUpTest, TheModuleGetsTheFileWithoutItsTag)
     // A file of exactly 4 bytes starts (its tag is read) but the module's read request is refused.
     ASSERT_TRUE(FLogic->StartPressed(four, cMac, cDev, cPc1));
     ASSERT_TRUE(FLan1->SendBootp(BootpRequest(cMac, "ABCD")));
-    ASSERT_TRUE(FLan1->Bootpc().Recv(1000));
+    ASSERT_TRUE(FLan1->Bootpc().Recv(5000));
     EXPECT_TRUE(fetch().contains(QLatin1String("Error code 2")));
     EXPECT_TRUE(FLogic->bEnable());
 
     // A 1028-byte file: 1024 bytes go over the wire.
     ASSERT_TRUE(FLogic->StartPressed(fw, cMac, cDev, cPc1));
     ASSERT_TRUE(FLan1->SendBootp(BootpRequest(cMac, "ABCD")));
-    ASSERT_TRUE(FLan1->Bootpc().Recv(1000));
+    ASSERT_TRUE(FLan1->Bootpc().Recv(5000));
     fetch();
     EXPECT_EQ(ReadFile(out), body);
-    ASSERT_TRUE(SpinUntil([&] { return FLogicView.Caption(3) == QStringLiteral("3. Transfer the file(success)"); }, 3000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FLogicView.Caption(3) == QStringLiteral("3. Transfer the file(success)"); }, 10000))
         << FLogicView.FHistory.join(QLatin1Char('\n')).toStdString();
     EXPECT_FALSE(FLogicView.Error(3));
     EXPECT_EQ(FLogicView.Caption(2), QStringLiteral("2. Verify upgrade info(success)"));
@@ -472,14 +489,14 @@ TEST_F(FwUpTest, AFailedTransferIsShownOnStepThree)
     const QString fw = Firmware(QStringLiteral("fw.bin"), "ABCD" + TestBytes(5000, 5));
     ASSERT_TRUE(FLogic->StartPressed(fw, cMac, cDev, cPc1));
     ASSERT_TRUE(FLan1->SendBootp(BootpRequest(cMac, "ABCD")));
-    ASSERT_TRUE(FLan1->Bootpc().Recv(1000));
+    ASSERT_TRUE(FLan1->Bootpc().Recv(5000));
     // The module asks, takes one block and gives up with an error.
     TTestUdp client(FLab->sLan1, cDev, 0);
     client.Send(cPc1, 69, tftp::BuildRequest(tftp::opRrq, QStringLiteral("fw"), QStringLiteral("octet")));
-    auto first = client.Recv(2000);
+    auto first = client.Recv(5000);
     ASSERT_TRUE(first);
     client.Send(cPc1, first->wPort, tftp::BuildError(tftp::ecDiskFull, QStringLiteral("flash full")));
-    ASSERT_TRUE(SpinUntil([&] { return FLogicView.Error(3); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FLogicView.Error(3); }, 10000));
     EXPECT_EQ(FLogicView.Caption(3), QStringLiteral("3. Transfer the file(failure)"));
     EXPECT_FALSE(FLogic->bEnable());
     EXPECT_EQ(LogCount(QStringLiteral("10.1.0.2:%1 firmware upgrade failure").arg(client.Port())), 1);

@@ -5,8 +5,8 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace tftp;
@@ -121,7 +121,7 @@ TEST_F(TftpServerTest, RealClientsFetchByteIdenticalFiles)
         EXPECT_EQ(got.size(), data.size()) << log.toStdString();
         EXPECT_TRUE(got == data);
     }
-    ASSERT_TRUE(FHost->WaitCompletions(n, 5000)) << FHost->Events().Statuses.join(QLatin1Char('\n')).toStdString() << " completions " << FHost->Events().Completions.size();
+    ASSERT_TRUE(FHost->WaitCompletions(n, 10000)) << FHost->Events().Statuses.join(QLatin1Char('\n')).toStdString() << " completions " << FHost->Events().Completions.size();
     for (const auto& [success, peer] : FHost->Events().Completions) {
         EXPECT_TRUE(success);
         EXPECT_EQ(peer.PeerIP, cClientIp);
@@ -141,7 +141,7 @@ TEST_F(TftpServerTest, NetasciiRoundTripWithTftpHpa)
     const QByteArray got = TftpHpa(name, QStringLiteral("netascii"), &log);
     EXPECT_EQ(got.size(), text.size()) << log.toStdString();
     EXPECT_TRUE(got == text);
-    ASSERT_TRUE(FHost->WaitCompletions(1, 5000));
+    ASSERT_TRUE(FHost->WaitCompletions(1, 10000));
     EXPECT_TRUE(FHost->Events().Completions[0].first);
 }
 
@@ -163,7 +163,7 @@ TEST_F(TftpServerTest, NetasciiOnTheWireAndModeNames)
         auto client = Client();
         ASSERT_TRUE(client->Send(cServerIp, 69, BuildRequest(opRrq, QStringLiteral("t.txt"), c.sMode, {{QStringLiteral("blksize"), QStringLiteral("8")}})));
         TTestDatagram from;
-        auto oack = Expect(*client, 2000, &from);
+        auto oack = Expect(*client, 5000, &from);
         ASSERT_TRUE(oack && oack->Opcode == opOack);
         EXPECT_EQ(FindOption(oack->Options, QStringLiteral("blksize")), QStringLiteral("8"));
         QByteArray got;
@@ -171,7 +171,7 @@ TEST_F(TftpServerTest, NetasciiOnTheWireAndModeNames)
         bool done = false;
         client->Send(cServerIp, from.wPort, BuildAck(0));
         while (!done) {
-            auto data = Expect(*client, 2000);
+            auto data = Expect(*client, 5000);
             ASSERT_TRUE(data && data->Opcode == opData);
             ASSERT_EQ(data->wBlock, std::uint16_t(block + 1));
             block = data->wBlock;
@@ -207,7 +207,7 @@ TEST_F(TftpServerTest, OptionsNegotiatedTimeoutNotGrantedAndNoDataBeforeAck0)
         auto client = Client();
         ASSERT_TRUE(client->Send(cServerIp, 69, BuildRequest(opRrq, QStringLiteral("opt.bin"), QStringLiteral("octet"), c.Asked)));
         TTestDatagram from;
-        auto first = Expect(*client, 2000, &from);
+        auto first = Expect(*client, 5000, &from);
         ASSERT_TRUE(first);
         if (!c.bOack) {
             // No option granted: plain RFC 1350, DATA 1 of 512 bytes at once.
@@ -228,7 +228,7 @@ TEST_F(TftpServerTest, OptionsNegotiatedTimeoutNotGrantedAndNoDataBeforeAck0)
             EXPECT_EQ(p->Opcode, opOack);
         }
         client->Send(cServerIp, from.wPort, BuildAck(0));
-        auto data1 = Expect(*client, 2000);
+        auto data1 = Expect(*client, 5000);
         ASSERT_TRUE(data1 && data1->Opcode == opData);
         EXPECT_EQ(data1->wBlock, 1);
         const int blk = c.sBlksize.isEmpty() ? 512 : c.sBlksize.toInt();
@@ -245,27 +245,26 @@ TEST_F(TftpServerTest, DuplicateAcksCauseNoResend)
     auto client = Client();
     client->Send(cServerIp, 69, BuildRequest(opRrq, QStringLiteral("dup.bin"), QStringLiteral("octet")));
     TTestDatagram from;
-    auto d1 = Expect(*client, 2000, &from);
+    auto d1 = Expect(*client, 5000, &from);
     ASSERT_TRUE(d1 && d1->Opcode == opData && d1->wBlock == 1);
     for (int i = 0; i < 3; ++i)
         client->Send(cServerIp, from.wPort, BuildAck(1));
-    auto got = client->RecvAll(600);
-    ASSERT_EQ(got.size(), 1);
-    auto d2 = ParsePacket(got[0].Data);
+    auto d2 = Expect(*client, 5000);
     ASSERT_TRUE(d2 && d2->Opcode == opData);
     EXPECT_EQ(d2->wBlock, 2);
+    EXPECT_TRUE(client->RecvAll(600).isEmpty());  // DATA 2 once, for three ACKs
     // An old ACK after a newer one changes nothing either.
     client->Send(cServerIp, from.wPort, BuildAck(2));
-    auto d3 = Expect(*client, 2000);
+    auto d3 = Expect(*client, 5000);
     ASSERT_TRUE(d3 && d3->wBlock == 3);
     client->Send(cServerIp, from.wPort, BuildAck(1));
     client->Send(cServerIp, from.wPort, BuildAck(2));
     EXPECT_TRUE(client->RecvAll(600).isEmpty());
     client->Send(cServerIp, from.wPort, BuildAck(3));
-    auto d4 = Expect(*client, 2000);
+    auto d4 = Expect(*client, 5000);
     ASSERT_TRUE(d4 && d4->wBlock == 4 && d4->Data.size() == 1);
     client->Send(cServerIp, from.wPort, BuildAck(4));
-    ASSERT_TRUE(FHost->WaitCompletions(1, 3000));
+    ASSERT_TRUE(FHost->WaitCompletions(1, 10000));
     EXPECT_TRUE(FHost->Events().Completions[0].first);
 }
 
@@ -278,20 +277,20 @@ TEST_F(TftpServerTest, StrangerGetsError5AndTransferGoesOn)
     auto stranger = Client();
     client->Send(cServerIp, 69, BuildRequest(opRrq, QStringLiteral("s.bin"), QStringLiteral("octet")));
     TTestDatagram from;
-    auto d1 = Expect(*client, 2000, &from);
+    auto d1 = Expect(*client, 5000, &from);
     ASSERT_TRUE(d1 && d1->wBlock == 1);
     stranger->Send(cServerIp, from.wPort, BuildAck(1));
-    auto error = Expect(*stranger, 2000);
+    auto error = Expect(*stranger, 5000);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->Opcode, opError);
     EXPECT_EQ(error->wErrorCode, ecUnknownTid);
     // The real client saw nothing of it and goes on.
     client->Send(cServerIp, from.wPort, BuildAck(1));
-    auto d2 = Expect(*client, 2000);
+    auto d2 = Expect(*client, 5000);
     ASSERT_TRUE(d2 && d2->Opcode == opData && d2->wBlock == 2);
     EXPECT_EQ(d1->Data + d2->Data, data);
     client->Send(cServerIp, from.wPort, BuildAck(2));
-    ASSERT_TRUE(FHost->WaitCompletions(1, 3000));
+    ASSERT_TRUE(FHost->WaitCompletions(1, 10000));
     EXPECT_TRUE(FHost->Events().Completions[0].first);
 }
 
@@ -314,7 +313,7 @@ TEST_F(TftpServerTest, RequestsThatAreRefused)
         SCOPED_TRACE(c.sWhat);
         auto client = Client();
         client->Send(cServerIp, 69, c.Request);
-        auto error = Expect(*client, 2000);
+        auto error = Expect(*client, 5000);
         ASSERT_TRUE(error);
         EXPECT_EQ(error->Opcode, opError);
         EXPECT_EQ(error->wErrorCode, c.wCode);
@@ -332,17 +331,15 @@ TEST_F(TftpServerTest, RequestsThatAreRefused)
 
 TEST_F(TftpServerTest, ClientErrorEndsTransferAtOnceUnanswered)
 {
-    Host({3000, 3000, 3000, 10000});
+    // Timers far beyond the test: nothing but the client's ERROR can end the transfer.
+    Host({600000, 600000, 600000, 600000});
     Serve(QStringLiteral("e.bin"), TestBytes(5000, 5));
     auto client = Client();
     client->Send(cServerIp, 69, BuildRequest(opRrq, QStringLiteral("e.bin"), QStringLiteral("octet")));
     TTestDatagram from;
-    ASSERT_TRUE(Expect(*client, 2000, &from));
-    QElapsedTimer clock;
-    clock.start();
+    ASSERT_TRUE(Expect(*client, 5000, &from));
     client->Send(cServerIp, from.wPort, BuildError(ecDiskFull, QStringLiteral("disk full")));
-    ASSERT_TRUE(FHost->WaitCompletions(1, 2000));
-    EXPECT_LT(clock.elapsed(), 1000);
+    ASSERT_TRUE(FHost->WaitCompletions(1, 10000));
     EXPECT_FALSE(FHost->Events().Completions[0].first);
     EXPECT_TRUE(client->RecvAll(500).isEmpty());  // no answer to an ERROR
     EXPECT_EQ(FHost->OpenStreams(), 0);
@@ -354,8 +351,17 @@ TEST_F(TftpServerTest, SilentClientGetsResendsThenError0)
     Serve(QStringLiteral("gone.bin"), TestBytes(5000, 6));
     auto client = Client();
     client->Send(cServerIp, 69, BuildRequest(opRrq, QStringLiteral("gone.bin"), QStringLiteral("octet")));
-    QList<TTestDatagram> got = client->RecvAll(2500);
-    ASSERT_GE(got.size(), 3);
+    // Everything up to the server's ERROR (the give-up time comes after a second).
+    QList<TTestDatagram> got;
+    auto isError = [](const TTestDatagram& AData) {
+        const auto p = ParsePacket(AData.Data);
+        return p && p->Opcode == opError;
+    };
+    while (got.isEmpty() || !isError(got.last())) {
+        auto d = client->Recv(10000);
+        ASSERT_TRUE(d) << "no ERROR after " << got.size() << " datagrams";
+        got.append(*d);
+    }
     int data1 = 0;
     for (int i = 0; i + 1 < got.size(); ++i) {
         auto p = ParsePacket(got[i].Data);
@@ -367,7 +373,7 @@ TEST_F(TftpServerTest, SilentClientGetsResendsThenError0)
     auto last = ParsePacket(got.last().Data);
     ASSERT_TRUE(last && last->Opcode == opError);
     EXPECT_EQ(last->wErrorCode, ecNotDefined);
-    ASSERT_TRUE(FHost->WaitCompletions(1, 2000));
+    ASSERT_TRUE(FHost->WaitCompletions(1, 10000));
     EXPECT_FALSE(FHost->Events().Completions[0].first);
 }
 
@@ -379,10 +385,10 @@ TEST_F(TftpServerTest, VanishedClientEndsAsFailedAndLeavesNothing)
     QProcess* curl = FLab->Spawn(FLab->sLan1, QStringLiteral("curl"),
                                  {QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("tftp://%1/%2").arg(cServerIp, name)});
     ASSERT_NE(curl, nullptr);
-    ASSERT_TRUE(SpinUntil([&] { return FHost->TransferCount() == 1; }, 5000));
-    QThread::msleep(200);
+    // Killed as soon as its transfer runs, long before 16 MiB can have gone over.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return FHost->TransferCount() == 1; }, 10000));
     FLab->Kill(curl);
-    ASSERT_TRUE(FHost->WaitCompletions(1, 5000));
+    ASSERT_TRUE(FHost->WaitCompletions(1, 10000));
     EXPECT_FALSE(FHost->Events().Completions[0].first);
     EXPECT_EQ(FHost->TransferCount(), 0);
     EXPECT_EQ(FHost->OpenStreams(), 0);
@@ -399,7 +405,7 @@ TEST_F(TftpServerTest, BlockNumbersRollOverPast65535)
     const QByteArray got = Curl(name, 512, &log);
     EXPECT_EQ(got.size(), data.size()) << log.toStdString();
     EXPECT_EQ(Sha(got), Sha(data));
-    ASSERT_TRUE(FHost->WaitCompletions(1, 5000));
+    ASSERT_TRUE(FHost->WaitCompletions(1, 10000));
     EXPECT_TRUE(FHost->Events().Completions[0].first);
 }
 

@@ -8,9 +8,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,13 +57,10 @@ protected:
     }
 
     // Waits until the process has printed AText AiCount times.
-    static bool WaitCount(QProcess* AProc, const QByteArray& AText, int AiCount, int AiTimeoutMs = 5000)
+    static bool WaitCount(QProcess* AProc, const QByteArray& AText, int AiCount, int AiTimeoutMs = 10000)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (TNetLab::Output(AProc).count(AText) < AiCount && clock.elapsed() < AiTimeoutMs)
-            AProc->waitForReadyRead(100);
-        return TNetLab::Output(AProc).count(AText) == AiCount;
+        return QTest::qWaitFor([&] { return TNetLab::Output(AProc).count(AText) >= AiCount; }, AiTimeoutMs)
+            && TNetLab::Output(AProc).count(AText) == AiCount;
     }
 
     QTemporaryDir FDir;
@@ -101,7 +98,7 @@ TEST_F(UpgradeEndToEnd, ModulesAreUpgradedOneOrTwoAtATime)
             logic->ParamInit(fw, MacOf(ip), ip, cPc1, 0);
             ASSERT_TRUE(logic->StartPressed(fw, MacOf(ip), ip, cPc1));
         }
-        ASSERT_TRUE(SpinUntil([&] { return viewA.Caption(3) == done && viewB.Caption(3) == done; }, 30000))
+        ASSERT_TRUE(QTest::qWaitFor([&] { return viewA.Caption(3) == done && viewB.Caption(3) == done; }, 30000))
             << viewA.FHistory.join(QLatin1Char('\n')).toStdString() << "\n--\n" << viewB.FHistory.join(QLatin1Char('\n')).toStdString()
             << "\n--\n" << TNetLab::Output(simA).constData() << TNetLab::Output(simB).constData();
         EXPECT_TRUE(WaitCount(simA, MacOf(ipA).toLatin1() + " received 300000 bytes: ok", round)) << TNetLab::Output(simA).constData();
@@ -123,7 +120,7 @@ TEST_F(UpgradeEndToEnd, ModulesAreUpgradedOneOrTwoAtATime)
     TRecordingView view;
     const auto logic = TFwUpLogic::Create(server, &ini, &view);
     ASSERT_TRUE(logic->StartPressed(fwA, MacOf(ipA), ipA, cPc1));
-    ASSERT_TRUE(SpinUntil([&] { return view.Caption(3) == done; }, 30000)) << view.FHistory.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.Caption(3) == done; }, 30000)) << view.FHistory.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(WaitCount(simA, " received 300000 bytes: ok", 3)) << TNetLab::Output(simA).constData();
 }
 
@@ -138,7 +135,7 @@ TEST_F(UpgradeEndToEnd, ModuleWithAnotherFirmwareIsNotServed)
     TRecordingView view;
     const auto logic = TFwUpLogic::Create(server, &ini, &view);
     ASSERT_TRUE(logic->StartPressed(fw, MacOf(ip), ip, cPc1));
-    ASSERT_TRUE(SpinUntil([&] { return view.Error(2); }, 10000)) << TNetLab::Output(sim).constData();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.Error(2); }, 10000)) << TNetLab::Output(sim).constData();
     EXPECT_EQ(view.Caption(2), QStringLiteral("2. Verify upgrade info(Firmware does not match)"));
     EXPECT_TRUE(TNetLab::WaitOutput(sim, "BOOTP request 2", 5000));  // unanswered, it asks again
     EXPECT_FALSE(TNetLab::Output(sim).contains("BOOTP reply"));

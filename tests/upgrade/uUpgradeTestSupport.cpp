@@ -1,10 +1,10 @@
 #include "uUpgradeTestSupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QTest>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -84,6 +84,18 @@ QList<TTestDatagram> TTestUdp::RecvAll(int AiTimeoutMs)
     return all;
 }
 
+QList<TTestDatagram> TTestUdp::RecvCount(int AiCount, int AiTimeoutMs)
+{
+    QList<TTestDatagram> all;
+    while (all.size() < AiCount) {
+        auto d = Recv(AiTimeoutMs);
+        if (!d)
+            break;
+        all.append(*d);
+    }
+    return all;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 
 namespace {
@@ -149,14 +161,7 @@ TTftpEvents TTftpHost::Events() const
 
 bool TTftpHost::WaitCompletions(int AiCount, int AiTimeoutMs) const
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < AiTimeoutMs) {
-        if (Events().Completions.size() >= AiCount)
-            return true;
-        QThread::msleep(10);
-    }
-    return Events().Completions.size() >= AiCount;
+    return QTest::qWaitFor([&] { return Events().Completions.size() >= AiCount; }, AiTimeoutMs);
 }
 
 int TTftpHost::TransferCount()
@@ -192,19 +197,6 @@ QByteArray ReadFile(const QString& AsPath)
 {
     QFile file(AsPath);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-bool SpinUntil(const std::function<bool()>& ACond, int AiTimeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!ACond()) {
-        if (clock.elapsed() >= AiTimeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(5);
-    }
-    return true;
 }
 
 int OpenFdCount()

@@ -36,6 +36,8 @@ public:
     std::optional<TTestDatagram> Recv(int AiTimeoutMs);
     // Everything that arrives within the time.
     QList<TTestDatagram> RecvAll(int AiTimeoutMs);
+    // The next AiCount datagrams, each awaited up to AiTimeoutMs; fewer when one does not come.
+    QList<TTestDatagram> RecvCount(int AiCount, int AiTimeoutMs);
 
 private:
     int FiFd = -1;
@@ -82,7 +84,5 @@ private:
 QByteArray TestBytes(qint64 AiSize, quint32 AiSeed);
 bool WriteFile(const QString& AsPath, const QByteArray& AData);
 QByteArray ReadFile(const QString& AsPath);
-// Runs Qt events of the calling thread until the condition holds or the time is up.
-bool SpinUntil(const std::function<bool()>& ACond, int AiTimeoutMs);
 // The number of open file descriptors of this process.
 int OpenFdCount();
