@@ -97,6 +97,12 @@ int TCliContext::Fail(const QString& AsMessage, int AiExit)
     return AiExit;
 }
 
+void TCliContext::Warn(const QString& AsMessage)
+{
+    FOut.flush();
+    FErr << "zykcfg-cli: " << AsMessage << Qt::endl;
+}
+
 bool TCliContext::bJson() const { return FParser.isSet(QStringLiteral("json")); }
 
 bool TCliContext::LoadSettings(QString& AsError)

@@ -61,6 +61,8 @@ public:
     QTextStream& Out() { return FOut; }
     // Prints "zykcfg-cli: <message>" on stderr and returns `AiExit`.
     int Fail(const QString& AsMessage, int AiExit);
+    // Prints "zykcfg-cli: <message>" on stderr, at once.
+    void Warn(const QString& AsMessage);
 
     bool bJson() const;
     int iWaitMs() const { return FiWaitMs; }

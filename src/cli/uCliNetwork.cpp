@@ -6,8 +6,26 @@
 
 #include <QHostAddress>
 #include <QRegularExpression>
+#include <QSet>
 
 namespace {
+
+// The text with CR, LF and other control characters shown as escapes, in quotes.
+QString Printable(const QString& AsText)
+{
+    QString shown;
+    for (const QChar c : AsText) {
+        if (c == QLatin1Char('\r'))
+            shown += QStringLiteral("\\r");
+        else if (c == QLatin1Char('\n'))
+            shown += QStringLiteral("\\n");
+        else if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            shown += QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0'));
+        else
+            shown += c;
+    }
+    return QLatin1Char('"') + shown + QLatin1Char('"');
+}
 
 // Four dotted numbers: the short forms QHostAddress also takes ("10.1.0" for 10.1.0.0) are typing mistakes here.
 bool IsIpv4(const QString& AsText)
@@ -34,7 +52,19 @@ public:
         FTrx->SetQueueParams(quint32(ACtx.iIntervalMs()), ACtx.iReSendNum());
         FTrx->SetTrxParam(TrUdpTrxParam{ACtx.sSearchWord(), ACtx.iSearchPort(), ACtx.iSearchPort()});
         ACtx.Hub().SetTrx(std::move(trx));
+        // An answer the parser cannot read would otherwise vanish, and its module look absent.
+        FNotUnderstoodLink = QObject::connect(&ACtx.Hub(), &TSendHub::SearchAnswerNotUnderstood, [this](const QString& AsText, const TrBinding& ABinding) {
+            // Said once per sender: a second search brings the same answer again.
+            if (FNotUnderstood.contains(ABinding._sPeerIP))
+                return;
+            FNotUnderstood.insert(ABinding._sPeerIP);
+            FCtx.Warn(QStringLiteral("the answer from %1:%2 (received on %3) was not understood as a module's: %4")
+                          .arg(ABinding._sPeerIP)
+                          .arg(ABinding._wPeerPort)
+                          .arg(ABinding._sIP, Printable(AsText)));
+        });
     }
+    ~TCliNetwork() override { QObject::disconnect(FNotUnderstoodLink); }
     ISend& Send() override { return *FTrx; }
 
     bool Open(QString& AsError) override
@@ -87,6 +117,8 @@ public:
         AsError = QStringLiteral("no module %1 answered the search (keyword %2, port %3)")
                       .arg(AsTarget, FCtx.sSearchWord())
                       .arg(FCtx.iSearchPort());
+        if (isIp && FNotUnderstood.contains(AsTarget))
+            AsError += QStringLiteral("; %1 did answer, in a form not understood (see above)").arg(AsTarget);
         return nullptr;
     }
 
@@ -101,6 +133,8 @@ private:
 
     TCliContext& FCtx;
     TUdpTrx* FTrx = nullptr;  // owned by the context's hub
+    QSet<QString> FNotUnderstood;  // addresses whose answer was not understood
+    QMetaObject::Connection FNotUnderstoodLink;
 };
 
 }  // namespace

@@ -38,12 +38,17 @@ protected:
 TEST_F(CliNet, DiscoverListsModulesOfBothNetworksAsTableOrJson)
 {
     ASSERT_TRUE(StartSim(1, 2, {QStringLiteral("--name"), QStringLiteral("LAN1-%n"), QStringLiteral("--modules"), Mod(1, 0) + QStringLiteral("+2")}));
-    ASSERT_TRUE(StartSim(2, 1, {QStringLiteral("--quote-name"), QStringLiteral("--name"), QStringLiteral("SECOND NET"), QStringLiteral("--module"), Mod(2, 0)}));
+    // The second network's second module answers with an unquoted name holding a space: no module of ours.
+    ASSERT_TRUE(StartSim(2, 2, {QStringLiteral("--quote-name"), QStringLiteral("--name"), QStringLiteral("SECOND NET"), QStringLiteral("--module"), Mod(2, 0),
+                                QStringLiteral("--reset"), QStringLiteral("--name"), QStringLiteral("BAD NAME"), QStringLiteral("--module"), Mod(2, 1)}));
     const TRun table = Cli({QStringLiteral("discover"), QStringLiteral("--wait"), QStringLiteral("700")});
     EXPECT_RUN(table, 0);
     EXPECT_TRUE(table.sOut.contains(QRegularExpression(QStringLiteral("IP\\s+MAC\\s+NAME\\s+VERSION"))));
     EXPECT_TRUE(table.sOut.contains(QRegularExpression(QStringLiteral("10\\.1\\.0\\.10\\s+02A00A01000A\\s+LAN1-1\\s+V1\\.0\\.3"))));
     EXPECT_TRUE(table.sOut.contains(QRegularExpression(QStringLiteral("10\\.2\\.0\\.10\\s+02A00A02000A\\s+SECOND NET\\s+V1\\.0\\.3"))));
+    const QString notUnderstood = QStringLiteral("zykcfg-cli: the answer from 10.2.0.11:48899 (received on 10.2.0.1) was not understood as a module's: "
+                                                 "\"10.2.0.11,02A00A02000B,BAD NAME,V1.0.3\"\n");
+    EXPECT_TRUE(table.sOut.contains(notUnderstood)) << table.sOut.toStdString();
 
     const TRun json = Cli({QStringLiteral("discover"), QStringLiteral("--json"), QStringLiteral("--wait"), QStringLiteral("700")});
     EXPECT_RUN(json, 0);
@@ -56,6 +61,14 @@ TEST_F(CliNet, DiscoverListsModulesOfBothNetworksAsTableOrJson)
         EXPECT_EQ(o.value(QStringLiteral("local")).toString(), o.value(QStringLiteral("ip")).toString().startsWith(QStringLiteral("10.1.")) ? TTwoLanLab::csPcIp1 : TTwoLanLab::csPcIp2);
     }
     EXPECT_EQ(ips, (QSet<QString>{Mod(1, 0), Mod(1, 1), Mod(2, 0)}));
+    EXPECT_TRUE(json.sOut.contains(notUnderstood)) << json.sOut.toStdString();
+
+    // Looking for that module says why it was not found.
+    const TRun read = Cli({QStringLiteral("read"), Mod(2, 1), QStringLiteral("VER"), QStringLiteral("--wait"), QStringLiteral("700")});
+    EXPECT_RUN(read, 1);
+    EXPECT_EQ(read.sOut.count(notUnderstood), 1) << read.sOut.toStdString();
+    EXPECT_TRUE(read.sOut.contains(QStringLiteral("no module 10.2.0.11 answered the search (keyword ZYK-SEARCH, port 48899); 10.2.0.11 did answer, in a form not understood (see above)")))
+        << read.sOut.toStdString();
 }
 
 TEST_F(CliNet, DiscoverWithoutModulesFails)
