@@ -65,6 +65,8 @@ struct TCliTransportKind {
     std::function<bool(const QCommandLineParser&, QString&)> CheckOptions;
     // Whether a TARGET is written as this kind names modules; false with a message (a command-line error).
     std::function<bool(const QString&, QString&)> CheckTarget;
+    // The text the kind carries: 7-bit ASCII (the network), or the locale's 8-bit encoding (a serial line).
+    bool bAsciiOnly = true;
 };
 
 void RegisterCliTransport(TCliTransportKind AKind);

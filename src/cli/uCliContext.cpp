@@ -13,6 +13,8 @@
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 namespace {
 std::vector<TCliCommand>& CommandList()
@@ -180,6 +182,68 @@ bool TCliContext::CheckTransportOptions(QString& AsError) const
 {
     const TCliTransportKind* kind = ChosenKind();
     return !kind || !kind->CheckOptions || kind->CheckOptions(FParser, AsError);
+}
+
+namespace {
+QString CharName(QChar AChar)
+{
+    return QStringLiteral("\"%1\" (U+%2)").arg(AChar).arg(QString::number(AChar.unicode(), 16).rightJustified(4, QLatin1Char('0')).toUpper());
+}
+}  // namespace
+
+QString TCliContext::UnsendableText(const QString& AsText) const
+{
+    QByteArray bytes;
+    QString problem;
+    return EncodeText(AsText, bytes, problem) ? QString() : problem;
+}
+
+bool TCliContext::EncodeText(const QString& AsText, QByteArray& ABytes, QString& AsError) const
+{
+    const TCliTransportKind* kind = ChosenKind();
+    if (!kind || kind->bAsciiOnly) {
+        for (const QChar c : AsText)
+            if (c.unicode() > 0x7F) {
+                AsError = QStringLiteral("%1 cannot be sent over the network, which carries 7-bit ASCII only").arg(CharName(c));
+                return false;
+            }
+        ABytes = AsText.toLatin1();
+        return true;
+    }
+    QStringEncoder encoder(QStringConverter::System);
+    ABytes = encoder.encode(AsText);
+    if (encoder.hasError() || QString::fromLocal8Bit(ABytes) != AsText) {
+        AsError = QStringLiteral("%1 cannot be written in the locale's encoding, which the serial line carries").arg(AsText);
+        return false;
+    }
+    return true;
+}
+
+bool TCliContext::TextForBytes(const QByteArray& ABytes, QString& AsText, QString& AsError) const
+{
+    const TCliTransportKind* kind = ChosenKind();
+    if (!kind || kind->bAsciiOnly) {
+        for (const char b : ABytes)
+            if (quint8(b) > 0x7F) {
+                AsError = QStringLiteral("the byte \\x%1 cannot be sent over the network, which carries 7-bit ASCII only (\\x00 to \\x7F)")
+                              .arg(QString::number(quint8(b), 16).rightJustified(2, QLatin1Char('0')).toUpper());
+                return false;
+            }
+        AsText = QString::fromLatin1(ABytes);
+        return true;
+    }
+    QStringDecoder decoder(QStringConverter::System);
+    AsText = decoder.decode(ABytes);
+    if (decoder.hasError() || AsText.toLocal8Bit() != ABytes) {
+        QStringList eightBit;  // the bytes that can make a text invalid
+        for (const char b : ABytes)
+            if (quint8(b) > 0x7F)
+                eightBit << QStringLiteral("\\x") + QString::number(quint8(b), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+        AsError = QStringLiteral("the bytes %1 are no text in the locale's encoding, which the serial line carries, and cannot be sent as they stand")
+                      .arg(eightBit.join(QString()));
+        return false;
+    }
+    return true;
 }
 
 TDevice* TCliContext::Target(const QString& AsTarget, int& AiExit)

@@ -76,6 +76,13 @@ public:
     bool LoadSettings(QString& AsError);
     // The chosen transport's options; false with a message on a bad value.
     bool CheckTransportOptions(QString& AsError) const;
+    // Text goes out as it stands or not at all (never with "?" for what the transport cannot carry).
+    // Why `AsText` cannot go over the chosen transport unchanged; empty when it can.
+    QString UnsendableText(const QString& AsText) const;
+    // The bytes of `AsText` on the chosen transport; false with a message for a character it cannot carry.
+    bool EncodeText(const QString& AsText, QByteArray& ABytes, QString& AsError) const;
+    // The text that goes out as exactly `ABytes` on the chosen transport; false with a message when none does.
+    bool TextForBytes(const QByteArray& ABytes, QString& AsText, QString& AsError) const;
     // The command database; false with a message when it is missing or unreadable.
     bool OpenDb(TDmDatabase& ADb, QString& AsError);
     // The transport chosen by the options, opened, with its log on TCliLogView; nullptr after Fail().

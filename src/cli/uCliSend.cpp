@@ -1,40 +1,50 @@
 // zykcfg-cli send: sends raw text to one module and prints what comes back.
 #include "uCliContext.h"
 
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
 
-// \r \n \t \\ and \xHH stand for their characters.
-QString Unescape(const QString& s)
+// The bytes to send: \r \n \t and \\ stand for their characters, \xHH for the byte HH; other text is in
+// the transport's encoding. False with a message for text the transport cannot carry.
+bool UnescapedBytes(const TCliContext& ACtx, const QString& AsText, QByteArray& ABytes, QString& AsError)
 {
-    QString out;
-    for (qsizetype i = 0; i < s.size(); ++i) {
-        if (s[i] != QLatin1Char('\\') || i + 1 >= s.size()) {
-            out += s[i];
+    QString plain;  // text not yet encoded
+    auto flush = [&]() {
+        QByteArray bytes;
+        if (!ACtx.EncodeText(plain, bytes, AsError))
+            return false;
+        ABytes += bytes;
+        plain.clear();
+        return true;
+    };
+    for (qsizetype i = 0; i < AsText.size(); ++i) {
+        if (AsText[i] != QLatin1Char('\\') || i + 1 >= AsText.size()) {
+            plain += AsText[i];
             continue;
         }
-        const QChar c = s[++i];
-        if (c == QLatin1Char('r'))
-            out += QLatin1Char('\r');
-        else if (c == QLatin1Char('n'))
-            out += QLatin1Char('\n');
-        else if (c == QLatin1Char('t'))
-            out += QLatin1Char('\t');
-        else if (c == QLatin1Char('x') && i + 2 < s.size() + 0 && i + 2 <= s.size() - 1 + 1) {
-            bool ok = false;
-            const int v = s.mid(i + 1, 2).toInt(&ok, 16);
-            if (ok) {
-                out += QChar(v);
-                i += 2;
-            } else {
-                out += QStringLiteral("\\x");
-            }
+        const QChar c = AsText[++i];
+        static const QRegularExpression twoHexDigits(QStringLiteral("^[0-9A-Fa-f]{2}$"));
+        const QString hex = AsText.mid(i + 1, 2);
+        if (c == QLatin1Char('x') && twoHexDigits.match(hex).hasMatch()) {
+            if (!flush())
+                return false;
+            ABytes += char(hex.toInt(nullptr, 16));
+            i += 2;
+        } else if (c == QLatin1Char('r')) {
+            plain += QLatin1Char('\r');
+        } else if (c == QLatin1Char('n')) {
+            plain += QLatin1Char('\n');
+        } else if (c == QLatin1Char('t')) {
+            plain += QLatin1Char('\t');
+        } else if (c == QLatin1Char('x')) {
+            plain += QStringLiteral("\\x");
         } else {
-            out += c;
+            plain += c;
         }
     }
-    return out;
+    return flush();
 }
 
 int RunSend(TCliContext& ACtx)
@@ -46,7 +56,10 @@ int RunSend(TCliContext& ACtx)
     const int answerWait = ACtx.Parser().value(QStringLiteral("answer-wait")).toInt(&ok);
     if (!ok || answerWait < 0)
         return ACtx.Fail(QStringLiteral("--answer-wait needs a number of ms"), ciExitUsage);
-    QString text = Unescape(args[1]);
+    QByteArray bytes;
+    QString text, problem;
+    if (!UnescapedBytes(ACtx, args[1], bytes, problem) || !ACtx.TextForBytes(bytes, text, problem))
+        return ACtx.Fail(QStringLiteral("%1: %2").arg(args[1], problem), ciExitUsage);
     if (!ACtx.Parser().isSet(QStringLiteral("no-crlf")) && !text.endsWith(QStringLiteral("\r\n")))
         text += QStringLiteral("\r\n");
 

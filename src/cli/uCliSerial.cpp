@@ -207,7 +207,7 @@ ZYK_CLI_TRANSPORT(Serial, {QStringLiteral("serial"), AddSerialOptions,
                                TrOpenCom settings;
                                return LineSettings(p, settings, AsError);
                            },
-                           CheckSerialTarget});
+                           CheckSerialTarget, false});
 
 ZYK_CLI_COMMAND(ConfigMode, {QStringLiteral("config-mode"), QStringLiteral("--serial PORT [--leave]"),
                              QStringLiteral("Put the module on a serial port into configuration mode (\"+++\", \"a\", \"+ok\"), or back with --leave."),

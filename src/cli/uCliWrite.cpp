@@ -13,6 +13,9 @@ int RunWrite(TCliContext& ACtx)
         const qsizetype eq = a.indexOf(QLatin1Char('='));
         if (eq <= 0 || a.contains(QLatin1Char('\r')) || a.contains(QLatin1Char('\n')))
             return ACtx.Fail(QStringLiteral("%1 is not CMD=VALUES").arg(a), ciExitUsage);
+        // A value is written as it stands or not at all.
+        if (const QString problem = ACtx.UnsendableText(a); !problem.isEmpty())
+            return ACtx.Fail(QStringLiteral("%1: %2").arg(a, problem), ciExitUsage);
         sets << qMakePair(a.left(eq), a.mid(eq + 1));
     }
     int exit = 0;

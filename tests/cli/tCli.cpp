@@ -176,6 +176,44 @@ TEST_F(CliNet, SearchPortHeldByAnotherProgramIsNamed)
     EXPECT_TRUE(r.sOut.contains(QStringLiteral("the search port 48899 could not be bound")));
 }
 
+// Mistakes in a target or in the text to send are found before anything goes out; in the PC namespace, so
+// that a fault here reaches nothing but the lab. The simulator's trace shows what reached the network.
+TEST_F(CliNet, MalformedTargetsAndUnsendableTextSendNothing)
+{
+    QProcess* sim = StartSim(1, 1, {QStringLiteral("--log"), QStringLiteral("--module"), Mod(1, 0)});
+    ASSERT_TRUE(sim);
+    const struct {
+        QStringList args;
+        const char* message;
+    } rows[] = {
+        {{QStringLiteral("read"), QStringLiteral("10.1.0"), QStringLiteral("VER")}, "10.1.0 is neither a MAC nor an IPv4 address"},
+        {{QStringLiteral("write"), QStringLiteral("02:A0:0A:01:00"), QStringLiteral("DNS=1.1.1.1")}, "02:A0:0A:01:00 is neither a MAC nor an IPv4 address"},
+        {{QStringLiteral("send"), QStringLiteral("module-1"), QStringLiteral("AT")}, "module-1 is neither a MAC nor an IPv4 address"},
+        {{QStringLiteral("write"), Mod(1, 0), QStringLiteral("DNS=1.1.1.1"), QStringLiteral("MID=Zürich")},
+         "MID=Zürich: \"ü\" (U+00FC) cannot be sent over the network, which carries 7-bit ASCII only"},
+        {{QStringLiteral("send"), Mod(1, 0), QStringLiteral("AT+MID=Zürich")}, "AT+MID=Zürich: \"ü\" (U+00FC) cannot be sent over the network"},
+        {{QStringLiteral("send"), Mod(1, 0), QStringLiteral("AT+MID=Z\\xFCrich")}, "AT+MID=Z\\xFCrich: the byte \\xFC cannot be sent over the network, which carries 7-bit ASCII only"},
+    };
+    for (const auto& row : rows) {
+        const TRun r = Cli(row.args + Db());
+        EXPECT_RUN(r, 2);
+        EXPECT_TRUE(r.sOut.contains(QStringLiteral("zykcfg-cli: ") + QString::fromUtf8(row.message))) << r.sOut.toStdString();
+    }
+    // Escapes of 7-bit bytes go out as those bytes.
+    const TRun escaped = Cli({QStringLiteral("send"), Mod(1, 0), QStringLiteral("AT+V\\x45R")});
+    EXPECT_RUN(escaped, 0);
+    EXPECT_TRUE(escaped.sOut.contains(QStringLiteral("+VER:V1.0.3\r\n"))) << escaped.sOut.toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([sim] { return TNetLab::Output(sim).contains("AT+VER"); }, 10000)) << TNetLab::Output(sim).toStdString();
+    // What reached the simulator: the last run's search and its AT+VER, nothing of the refused runs.
+    QStringList received;
+    for (const QString& line : QString::fromLocal8Bit(TNetLab::Output(sim)).split(QLatin1Char('\n')))
+        if (line.contains(QStringLiteral(" <- ")))
+            received << line;
+    ASSERT_EQ(received.size(), 2) << received.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(received[0].contains(QStringLiteral("ZYK-SEARCH")));
+    EXPECT_TRUE(received[1].contains(QStringLiteral("AT+VER")));
+}
+
 // Command-line mistakes need no network: each is found before anything is opened.
 TEST(Cli, BadCommandLinesExitTwoAndMissingDatabaseThree)
 {
@@ -189,9 +227,6 @@ TEST(Cli, BadCommandLinesExitTwoAndMissingDatabaseThree)
         {{QStringLiteral("write"), QStringLiteral("10.1.0.10")}, 2, "write needs a TARGET and at least one CMD=VALUES"},
         {{QStringLiteral("write"), QStringLiteral("10.1.0.10"), QStringLiteral("=5")}, 2, "=5 is not CMD=VALUES"},
         {{QStringLiteral("read")}, 2, "read needs a TARGET"},
-        {{QStringLiteral("read"), QStringLiteral("10.1.0"), QStringLiteral("VER")}, 2, "10.1.0 is neither a MAC nor an IPv4 address"},
-        {{QStringLiteral("write"), QStringLiteral("02:A0:0A:01:00"), QStringLiteral("DNS=1.1.1.1")}, 2, "02:A0:0A:01:00 is neither a MAC nor an IPv4 address"},
-        {{QStringLiteral("send"), QStringLiteral("module-1"), QStringLiteral("AT")}, 2, "module-1 is neither a MAC nor an IPv4 address"},
         {{QStringLiteral("read"), QStringLiteral("10.1.0.10"), QStringLiteral("--no-such-option")}, 2, "Unknown option 'no-such-option'. (see zykcfg-cli read --help)"},
         {{QStringLiteral("read"), QStringLiteral("10.1.0.10"), QStringLiteral("--interval"), QStringLiteral("x")}, 2, "--interval needs a number"},
         {{QStringLiteral("read"), QStringLiteral("10.1.0.10"), QStringLiteral("--db"), QStringLiteral("/nonexistent/data.db")}, 3,

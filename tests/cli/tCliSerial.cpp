@@ -99,6 +99,33 @@ TEST_F(CliSerial, ConfigModeThenReadWriteSendAndLeave)
     EXPECT_TRUE(after.sErr.contains(QStringLiteral("no answer from module on the serial line within 500 ms"))) << after.Text();
 }
 
+// A serial line carries the locale's 8-bit text: what is written goes out and reads back as written, and
+// escaped bytes go out as they are when they are text; bytes that are no text are refused.
+TEST_F(CliSerial, EightBitTextGoesOutAsWrittenOrIsRefused)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSim());
+    ASSERT_EQ(Cli(QStringLiteral("config-mode"), {}).iExit, 0);
+    const struct {
+        const char* command;
+        QStringList args;
+        int exit;
+        const char* readBack;  // MID afterwards
+        const char* message;
+    } rows[] = {
+        {"write", {"-", "MID=Zürich"}, 0, "Zürich", "(Zürich)"},
+        {"send", {"-", "AT+MID=\\xC3\\xA9t\\xC3\\xA9"}, 0, "été", "OK"},
+        {"send", {"-", "AT+MID=\\xFF"}, 2, "été", "AT+MID=\\xFF: the bytes \\xFF are no text in the locale's encoding, which the serial line carries"},
+        {"send", {"-", "AT+MID=\\xC3"}, 2, "été", "the bytes \\xC3 are no text in the locale's encoding"},
+    };
+    for (const auto& row : rows) {
+        const TRun r = Cli(QString::fromLatin1(row.command), row.args + csFast);
+        EXPECT_RUN(r, row.exit);
+        EXPECT_TRUE((r.sOut + r.sErr).contains(QString::fromUtf8(row.message))) << r.Text();
+        const TRun back = Cli(QStringLiteral("read"), QStringList{QStringLiteral("-"), QStringLiteral("MID"), QStringLiteral("--json")} + csFast);
+        EXPECT_EQ(Json(back.sOut).value(QStringLiteral("value")).toString(), QString::fromUtf8(row.readBack)) << back.Text();
+    }
+}
+
 TEST_F(CliSerial, ConfigModeFailureIsReportedAfterTheLimit)
 {
     ASSERT_NO_FATAL_FAILURE(StartSim({QStringLiteral("--serial-no-ok")}));
