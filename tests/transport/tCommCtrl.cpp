@@ -42,7 +42,7 @@ protected:
     }
     bool WaitBlocks(int AiCount, int AiTimeoutMs = 3000)
     {
-        return WaitFor([&] { return blocks.size() >= AiCount; }, AiTimeoutMs);
+        return QTest::qWaitFor([&] { return blocks.size() >= AiCount; }, AiTimeoutMs);
     }
 };
 
@@ -55,6 +55,15 @@ bool PortTermios(const QString& AsPath, termios& AOut)
     const bool ok = ::tcgetattr(fd, &AOut) == 0;
     ::close(fd);
     return ok;
+}
+
+// Digits to make a block up to its size.
+QByteArray Filler(qsizetype AiSize)
+{
+    QByteArray bytes;
+    for (qsizetype i = 0; i < AiSize; ++i)
+        bytes += char('0' + i % 10);
+    return bytes;
 }
 
 }  // namespace
@@ -202,53 +211,54 @@ TEST_F(CommCtrlTest, WritesReachTheOtherEndWhole)
     EXPECT_EQ(got, big);
 }
 
+// A block ends at 1024 bytes or at the read interval's silence. The tests never race that silence: where
+// pieces must stay together the interval is an hour and the block ends by size; where a pause must end a
+// block the test waits for that block before it writes again.
 TEST_F(CommCtrlTest, BlocksEndAtSilenceOrAt1024Bytes)
 {
-    comm->setBaudRate(1200);  // read interval 250 ms: wide margins on a busy machine
+    comm->setBaudRate(1200);
     ASSERT_TRUE(comm->Open());
     EXPECT_EQ(comm->iReadIntervalTimeout(), 250u);
+    comm->setiReadIntervalTimeout(3600000);
 
     // Pieces closer together than the interval make one block.
+    const QByteArray answer("+VER:V1.0.3\r\nOK\r\n");
     peer.Write("+VER:");
     QTest::qWait(40);
     peer.Write("V1.0.3\r\nOK\r\n");
+    peer.Write(Filler(1024 - answer.size()));
     ASSERT_TRUE(WaitBlocks(1));
-    QTest::qWait(600);
-    ASSERT_EQ(blocks.size(), 1);
-    EXPECT_EQ(blocks[0], QByteArray("+VER:V1.0.3\r\nOK\r\n"));
+    EXPECT_EQ(blocks[0].size(), 1024);
+    EXPECT_TRUE(blocks[0].startsWith(answer));
 
-    // A pause longer than the interval splits an answer.
+    // A burst is cut into 1024-byte blocks.
     blocks.clear();
-    peer.Write("+MAC:02A0");
-    QTest::qWait(700);
-    peer.Write("C0A80001\r\n");
-    ASSERT_TRUE(WaitBlocks(2));
-    QTest::qWait(500);
-    ASSERT_EQ(blocks.size(), 2);
-    EXPECT_EQ(blocks[0], QByteArray("+MAC:02A0"));
-    EXPECT_EQ(blocks[1], QByteArray("C0A80001\r\n"));
-
-    // A burst is cut into 1024-byte blocks, the rest after the silence.
-    blocks.clear();
-    QByteArray burst;
-    for (int i = 0; i < 3000; ++i)
-        burst += char('0' + i % 10);
+    const QByteArray burst = Filler(3 * 1024);
     peer.Write(burst);
     ASSERT_TRUE(WaitBlocks(3));
-    QTest::qWait(500);
     ASSERT_EQ(blocks.size(), 3);
-    EXPECT_EQ(blocks[0].size(), 1024);
-    EXPECT_EQ(blocks[1].size(), 1024);
-    EXPECT_EQ(blocks[2].size(), 952);
+    for (const QByteArray& b : blocks)
+        EXPECT_EQ(b.size(), 1024);
     EXPECT_EQ(blocks.join(), burst);
+
+    // A pause longer than the interval splits an answer: the first piece is a block of its own before the
+    // rest is even written.
+    comm->setiReadIntervalTimeout(50);
+    blocks.clear();
+    peer.Write("+MAC:02A0");
+    ASSERT_TRUE(WaitBlocks(1));
+    peer.Write("C0A80001\r\n");
+    ASSERT_TRUE(WaitBlocks(2));
+    EXPECT_EQ(blocks, (QList<QByteArray>{"+MAC:02A0", "C0A80001\r\n"}));
 }
 
 TEST_F(CommCtrlTest, ShortIntervalAtHighBaudRates)
 {
-    comm->setBaudRate(115200);  // read interval 100 ms
+    comm->setBaudRate(115200);
     ASSERT_TRUE(comm->Open());
+    EXPECT_EQ(comm->iReadIntervalTimeout(), 100u);
     peer.Write("a");
-    QTest::qWait(350);
+    ASSERT_TRUE(WaitBlocks(1));
     peer.Write("+ok");
     ASSERT_TRUE(WaitBlocks(2));
     EXPECT_EQ(blocks[0], QByteArray("a"));
@@ -308,7 +318,7 @@ TEST_F(CommCtrlTest, OtherEndVanishesWhileOpen)
     ASSERT_TRUE(WaitBlocks(1));
     peer.Close();
     pty->Kill();
-    ASSERT_TRUE(WaitFor([&] { return !comm->OpenStatus(); }, 3000)) << DumpLog(view);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !comm->OpenStatus(); }, 3000)) << DumpLog(view);
     QTest::qWait(200);
     EXPECT_EQ(CountSerialEntries(view, "[Warn]"), 1) << DumpLog(view);
     EXPECT_EQ(CountSerialEntries(view, "[Success]", "Serial port " + pty->sA() + " closed"), 1) << DumpLog(view);
@@ -318,7 +328,9 @@ TEST_F(CommCtrlTest, OtherEndVanishesWhileOpen)
     EXPECT_TRUE(lostLine) << DumpLog(view);
     EXPECT_FALSE(comm->SendStr("AT\r\n"));
 
-    // A missing port fails to open; once it is back, it opens and works again.
+    // A missing port fails to open; once it is back, it opens and works again. The dangling link goes too:
+    // the pseudo-terminal it named may already belong to another program.
+    ASSERT_TRUE(QFile::remove(pty->sA()));
     EXPECT_FALSE(comm->Open());
     ASSERT_TRUE(pty->Restart()) << pty->sError().toStdString();
     ASSERT_TRUE(peer.Open(pty->sB()));
@@ -380,16 +392,17 @@ TEST_F(CommCtrlTest, SettingsChangedWhileOpenReachThePort)
     EXPECT_TRUE(comm->SendStr("still\r\n"));
     EXPECT_EQ(peer.ReadCount(7), QByteArray("still\r\n"));
 
-    // The read interval applies at once: at 2000 ms a 500 ms pause no longer ends a block (at 148 ms it would).
-    comm->setiReadIntervalTimeout(2000);
+    // The read interval applies at once: at an hour a pause of at least 500 ms no longer ends a block (at
+    // 148 ms it would); the block ends by size.
+    comm->setiReadIntervalTimeout(3600000);
     blocks.clear();
     peer.Write("12");
     QTest::qWait(500);
     peer.Write("34");
-    QTest::qWait(500);
-    EXPECT_TRUE(blocks.isEmpty());
+    peer.Write(Filler(1020));
     ASSERT_TRUE(WaitBlocks(1, 4000));
-    EXPECT_EQ(blocks[0], QByteArray("1234"));
+    EXPECT_EQ(blocks.size(), 1);
+    EXPECT_TRUE(blocks[0].startsWith("1234"));
 }
 
 TEST_F(CommCtrlTest, AHandlerThatWaitsGetsTheNextBlockAfterItReturns)
@@ -408,6 +421,6 @@ TEST_F(CommCtrlTest, AHandlerThatWaitsGetsTheNextBlockAfterItReturns)
         --depth;
     });
     peer.Write("a");
-    ASSERT_TRUE(WaitFor([&] { return order.size() >= 2; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return order.size() >= 2; }, 3000));
     EXPECT_EQ(order, (QStringList{"a1", "+ok1"}));
 }
