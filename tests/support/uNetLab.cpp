@@ -1,5 +1,6 @@
 #include "uNetLab.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QStandardPaths>
@@ -167,6 +168,19 @@ QString TNetLab::Link(const QString& AsNsA, const QString& AsAddrA, const QStrin
     if (!ok) {
         Fail(QStringLiteral("set up %1: %2").arg(dev, out.trimmed()));
         return {};
+    }
+    // Until the kernel's link worker has switched the carrier on, what is sent on a link just set up is
+    // dropped without an error: wait until both ends say UP.
+    for (const QString& ns : {AsNsA, AsNsB}) {
+        QDeadlineTimer deadline(10000);
+        while (!(Run(ns, {ip, QStringLiteral("-br"), QStringLiteral("link"), QStringLiteral("show"), QStringLiteral("dev"), dev}, &out) == 0
+                 && out.simplified().section(QLatin1Char(' '), 1, 1) == QLatin1String("UP"))) {
+            if (deadline.hasExpired()) {
+                Fail(QStringLiteral("%1 in %2 did not come up: %3").arg(dev, ns, out.trimmed()));
+                return {};
+            }
+            QThread::msleep(5);
+        }
     }
     return dev;
 }

@@ -54,7 +54,8 @@ TEST_F(UdpSvrNet, BindsEveryLocalAddressBroadcastsFromEachAndRebindsOnlyWhenNeed
     EXPECT_EQ(CountEntries(view, QStringLiteral("[10.1.0.1:48899 -> 255.255.255.255:48899]"), QStringLiteral("ZYK-SEARCH")), 1);
     EXPECT_EQ(CountEntries(view, QStringLiteral("[10.2.0.1:48899 -> 255.255.255.255:48899]"), QStringLiteral("ZYK-SEARCH")), 1);
     for (auto* l : {l1.get(), l2.get()}) {
-        ASSERT_TRUE(l->hasPendingDatagrams() || l->waitForReadyRead(2000));
+        ASSERT_TRUE(l->hasPendingDatagrams() || l->waitForReadyRead(2000))
+            << (l == l1.get() ? "lan 1" : "lan 2") << "\n" << view.Texts().join(QLatin1Char('\n')).toStdString();
         const QNetworkDatagram dg = l->receiveDatagram();
         EXPECT_EQ(dg.data(), QByteArray("ZYK-SEARCH"));
         EXPECT_EQ(dg.senderAddress().toString(), l == l1.get() ? csPc1 : csPc2);
