@@ -7,7 +7,6 @@
 #include "uUartTrx.h"
 #include "uUdpTrx.h"
 
-#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -120,7 +119,8 @@ protected:
         QString problem;
         ASSERT_TRUE(rig.Start(AModuleArgs, problem)) << problem.toStdString();
         ISend& trx = rig.Trx();
-        trx.SetQueueParams(300, 2);
+        // The test drives the ticks: an answer, however late, never meets a resend.
+        trx.SetQueueParams(3600000, 2);
         trx.RegisterOnRcvQuery([this](TDevice*, TQueryOrder* o) { results.emplace_back(o, o->OrderStatus()); });
         trx.RegisterOnRcvSave([this](TDevice*, TSaveOrder* o) { results.emplace_back(o, o->OrderStatus()); });
         trx.RegisterOnRcvStr([this](TDevice*, const QString& s) { texts << s; });
@@ -133,14 +133,13 @@ protected:
         return q;
     }
     void Queue(const QList<TOrder*>& AOrders) { rig.Trx().QueueOrders(rig.Dev(), AOrders); }
-    // Waits for `AiCount` ticks of the send timer, so what a tick would do has had its chance.
-    bool WaitTicks(int AiCount)
+    // `AiCount` ticks of the send timer, at once.
+    void Ticks(int AiCount)
     {
         auto* core = dynamic_cast<TTrx*>(&rig.Trx());
-        if (!core)
-            return false;
-        QSignalSpy ticks(core->tmrSend(), &QTimer::timeout);
-        return QTest::qWaitFor([&ticks, AiCount] { return ticks.size() >= AiCount; }, 10000);
+        ASSERT_NE(core, nullptr);
+        for (int i = 0; i < AiCount; ++i)
+            core->tmrSendTimer();
     }
     bool RunQueue(int AiMs = 10000)
     {
@@ -205,7 +204,7 @@ TYPED_TEST(TrxSuite, FailureAnswerIsReportedAndDropsTheRestOfTheQueue)
     TQueryOrder* dns = this->Query("DNS");
     this->Queue({wann, dns});
     ASSERT_TRUE(this->RunQueue());
-    ASSERT_TRUE(this->WaitTicks(2));
+    this->Ticks(2);
     ASSERT_EQ(this->results.size(), 1u);
     EXPECT_EQ(this->results[0], std::make_pair(static_cast<TOrder*>(wann), osFailure));
     EXPECT_EQ(dns->OrderStatus(), osUnExecuted);
@@ -218,10 +217,16 @@ TYPED_TEST(TrxSuite, SilentModuleTimesOutAfterTheResends)
     TQueryOrder* ver = this->Query("VER");
     TQueryOrder* mac = this->Query("MAC");
     this->Queue({ver, mac});
-    ASSERT_TRUE(this->RunQueue());
+    // Sent at once, counted from the coming tick: two ticks that resend, one that times out, one that reports.
+    this->Ticks(1);
+    EXPECT_EQ(ver->iSendedNum(), 0);
+    this->Ticks(4);
+    EXPECT_TRUE(this->rig.Dev()->Queue().isEmpty());
     ASSERT_EQ(this->results.size(), 1u);
     EXPECT_EQ(this->results[0], std::make_pair(static_cast<TOrder*>(ver), osRequestTimedOut));
     EXPECT_EQ(mac->OrderStatus(), osUnExecuted);
+    // A serial line writes them one rest apart.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return this->Sent().size() >= 3; }, 3000));
     EXPECT_EQ(this->Sent(), (QStringList{"AT+VER\r\n", "AT+VER\r\n", "AT+VER\r\n"})) << "resend count 2: three transmissions";
     EXPECT_TRUE(this->texts.isEmpty());
 }
@@ -230,8 +235,7 @@ TYPED_TEST(TrxSuite, TextThatAnswersNoOrderRaisesOnlyOnRcvStr)
 {
     ASSERT_NO_FATAL_FAILURE(this->Start());
     this->rig.Trx().SendStrToDev(this->rig.Dev(), "AT\r\n");
-    ASSERT_TRUE(QTest::qWaitFor([this] { return !this->texts.isEmpty(); }, 3000));
-    ASSERT_TRUE(this->WaitTicks(1));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return this->texts.join(QString()).contains("OK\r\n"); }, 3000));
     EXPECT_EQ(this->texts, QStringList{"OK\r\n"});
     EXPECT_TRUE(this->results.empty());
 }

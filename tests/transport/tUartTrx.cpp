@@ -70,7 +70,8 @@ protected:
         p.sComName = AsPort.toLocal8Bit();
         p.BaudRate = 115200;
         trx->SetTrxParam(p);
-        trx->SetQueueParams(300, 1);
+        // The tests drive the ticks where they want time-outs: an answer, however late, never meets a resend.
+        trx->SetQueueParams(3600000, 1);
         trx->RegisterOnRcvStr([this](TDevice*, const QString& s) { texts << s; });
         trx->RegisterOnRcvQuery([this](TDevice*, TQueryOrder* o) { results.emplace_back(o, o->OrderStatus()); });
         trx->RegisterOnRcvSave([this](TDevice*, TSaveOrder* o) { results.emplace_back(o, o->OrderStatus()); });
@@ -89,14 +90,14 @@ protected:
         TDevice* d = trx->GetCurrentDev();
         return QTest::qWaitFor([d] { return d->Queue().isEmpty(); }, AiMs);
     }
-    // A query outside configuration mode: nobody answers, so it times out; short ticks make that quick.
+    // A query outside configuration mode: nobody answers. Ticks by hand: the one it counts from, its
+    // resend, its time-out, the report.
     TOrderStatus UnansweredQuery()
     {
-        trx->SetQueueParams(50, 0);
         TQueryOrder* q = QueueQuery(QStringLiteral("VER"));
-        const bool ended = RunQueue();
-        trx->SetQueueParams(300, 1);
-        return ended ? q->OrderStatus() : osWaitResult;
+        for (int tick = 0; tick < 4; ++tick)
+            trx->tmrSendTimer();
+        return trx->GetCurrentDev()->Queue().isEmpty() ? q->OrderStatus() : osWaitResult;
     }
     // The handshake's pending waits and delayed steps (its limit among them).
     int PendingJobs() const { return trx->findChild<TSignalJobs*>()->PendingCount(); }

@@ -158,7 +158,8 @@ protected:
         gbWaitModuleRespond = true;
         trx = std::make_unique<TUdpTrx>();
         trx->CreatLogCtrl(&view);
-        trx->SetQueueParams(200, 2);
+        // The tests drive the ticks where they want time-outs: an answer, however late, never meets a resend.
+        trx->SetQueueParams(3600000, 2);
         trx->RegisterOnNewDev([this](TDevice* d) { newDevs.push_back(d); });
         trx->RegisterOnRcvQuery([this](TDevice*, TQueryOrder* o) { results.emplace_back(o, o->OrderStatus()); });
         trx->RegisterOnRcvSave([this](TDevice*, TSaveOrder* o) { results.emplace_back(o, o->OrderStatus()); });
@@ -190,11 +191,11 @@ protected:
         ASSERT_TRUE(QFile::copy(QStringLiteral(ZYK_DATA_DB), tmp.filePath(QStringLiteral("data.db"))));
         ASSERT_EQ(db.Open(tmp.path()), TDmDatabase::orOk);
     }
-    static TQueryOrder* QueueQuery(TDevice* d, const QString& word)
+    TQueryOrder* QueueQuery(TDevice* d, const QString& word)
     {
         TQueryOrder* q = d->Orders().AddQuery(word);
         q->Params().Add();
-        d->Queue().enqueue(q);
+        trx->QueueOrders(d, {q});
         return q;
     }
 };
@@ -273,10 +274,10 @@ TEST_F(UdpTrxNet, ReadsTheWholeCommandSetThenAWriteIsKeptAndReadBack)
     TDevice* d = newDevs[0];
     db.DefQueryOrders(d->Orders());
     ASSERT_GT(d->Orders().Count(), 20);
-    for (int i = 0; i < d->Orders().Count(); ++i) {
-        d->Orders().GetItem(i)->setOrderStatus(osUnExecuted);
-        d->Queue().enqueue(d->Orders().GetItem(i));
-    }
+    QList<TOrder*> all;
+    for (int i = 0; i < d->Orders().Count(); ++i)
+        all << d->Orders().GetItem(i);
+    trx->QueueOrders(d, all);
     ASSERT_TRUE(RunQueue(d));
     ASSERT_EQ(int(results.size()), d->Orders().Count());
     for (const auto& [order, status] : results)
@@ -290,9 +291,7 @@ TEST_F(UdpTrxNet, ReadsTheWholeCommandSetThenAWriteIsKeptAndReadBack)
 
     results.clear();
     TSaveOrder* save = d->Orders().AddSave(QStringLiteral("WANN"), QStringLiteral("DHCP,10.9.9.9,255.255.0.0,10.9.0.1"));
-    d->Queue().enqueue(save);
-    wann->setOrderStatus(osUnExecuted);
-    d->Queue().enqueue(wann);
+    trx->QueueOrders(d, {save, wann});
     ASSERT_TRUE(RunQueue(d));
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[0], std::make_pair(static_cast<TOrder*>(save), osSuccess));
@@ -304,13 +303,24 @@ TEST_F(UdpTrxNet, ModuleThatStopsAnsweringTimesOutItsOrderAndTheRestIsDropped)
 {
     ASSERT_TRUE(StartSim(1, 1, {QStringLiteral("--stop-after"), QStringLiteral("2"), QStringLiteral("--module"), Mod(1, 0)}));
     MakeTrx();
-    trx->SetQueueParams(150, 1);
+    trx->SetQueueParams(3600000, 1);
     ASSERT_TRUE(SearchFor(1));
     TDevice* d = newDevs[0];
     std::vector<TQueryOrder*> qs;
-    for (const char* w : {"VER", "MAC", "WANN", "DNS", "UART"})
-        qs.push_back(QueueQuery(d, QString::fromLatin1(w)));
-    ASSERT_TRUE(RunQueue(d));
+    QList<TOrder*> all;
+    for (const char* w : {"VER", "MAC", "WANN", "DNS", "UART"}) {
+        qs.push_back(d->Orders().AddQuery(QString::fromLatin1(w)));
+        qs.back()->Params().Add();
+        all << qs.back();
+    }
+    trx->QueueOrders(d, all);
+    // Two answers, each sending the next order; then WANN waits for an answer that never comes.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return results.size() == 2; }, 5000));
+    ASSERT_EQ(qs[2]->OrderStatus(), osWaitResult);
+    // Ticks: the one WANN counts from, its resend, its time-out, the report.
+    for (int tick = 0; tick < 4; ++tick)
+        trx->tmrSendTimer();
+    EXPECT_TRUE(d->Queue().isEmpty());
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0].second, osSuccess);
     EXPECT_EQ(results[1].second, osSuccess);
