@@ -22,7 +22,19 @@ struct TResText {
     X(resCfgMalformed, "The settings file %1 could not be read; defaults apply and a copy of it was kept as %2.", "设置文件 %1 无法读取；使用默认值，原文件已另存为 %2。") \
     X(resCfgNotWritten, "The settings file %1 could not be written: %2", "无法写入设置文件 %1：%2") \
     X(resCfgMalformedNoCopy, "The settings file %1 could not be read and no copy of it could be made (%2); defaults apply and the file is left as it is.", "设置文件 %1 无法读取，且无法另存副本（%2）；使用默认值，原文件保持不变。") \
-    X(resCfgLeftAlone, "it could not be read and no copy of it was made, so it is left as it was", "该文件无法读取且未能另存副本，因此保持原样")
+    X(resCfgLeftAlone, "it could not be read and no copy of it was made, so it is left as it was", "该文件无法读取且未能另存副本，因此保持原样") \
+    X(resCptSearchParams, "Search settings", "设置搜索参数") \
+    X(resCptSearchWord, "Search word", "搜索字") \
+    X(resCptSearchPort, "Port", "端口号") \
+    X(resCptSerialParams, "Serial settings", "设置串口参数") \
+    X(resHintSerialParams, "The serial settings must match the module's.", "串口参数应该和模块保持一致") \
+    X(resCptComName, "Serial port", "串口号") \
+    X(resCptBaud, "Baud rate", "波特率") \
+    X(resCptParity, "Parity", "校验位") \
+    X(resCptByteSize, "Data bits", "数据位") \
+    X(resCptStopBits, "Stop bits", "停止位") \
+    X(resCptFc, "Flow control", "流   控") \
+    X(resCptSendBox, "Text to send", "发送内容")
 
 #define ZYK_DECLARE_RES_TEXT(name, english, chinese) inline constexpr TResText name{#name, english, chinese};
 ZYK_RES_TEXTS(ZYK_DECLARE_RES_TEXT)

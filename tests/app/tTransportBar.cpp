@@ -1,0 +1,277 @@
+// The transport controls and the send box, offscreen: Ctrl+Enter sends only from the send box or its button,
+// "清空" empties the box and the log, the debug words go out when the box is left, the settings fields reach
+// the transport switch, and the port button's caption follows the port. Pictures in both languages are saved
+// when ZYK_SHOT_DIR names a folder.
+#include "uDmDatabase.h"
+#include "uIniSearch.h"
+#include "uPtyKit.h"
+#include "uResText.h"
+#include "uRichEditCtrl.h"
+#include "uSendBox.h"
+#include "uSendHub.h"
+#include "uTransportBar.h"
+#include "uTransportSwitch.h"
+#include "uUartTrx.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+const TResText* const cOwnTexts[] = {&resCptSearchParams, &resCptSearchWord, &resCptSearchPort, &resCptSerialParams,
+                                     &resHintSerialParams, &resCptComName, &resCptBaud, &resCptParity,
+                                     &resCptByteSize, &resCptStopBits, &resCptFc, &resCptSendBox};
+
+void UseChinese(bool AbChinese)
+{
+    if (!AbChinese) {
+        SetResTextTranslator(nullptr);
+        return;
+    }
+    SetResTextTranslator([](const QString& AsName) -> std::optional<QString> {
+        for (const TResText& t : RegisteredResTexts())
+            if (AsName == QLatin1String(t.sName))
+                return QString::fromUtf8(t.sChinese);
+        for (const TResText* t : cOwnTexts)
+            if (AsName == QLatin1String(t->sName))
+                return QString::fromUtf8(t->sChinese);
+        return std::nullopt;
+    });
+}
+
+void Shot(QWidget* AWidget, const QString& AsName)
+{
+    const QImage image = AWidget->grab().toImage();
+    EXPECT_FALSE(image.isNull()) << AsName.toStdString();
+    if (const QString dir = qEnvironmentVariable("ZYK_SHOT_DIR"); !dir.isEmpty())
+        image.save(QDir(dir).filePath(AsName + QStringLiteral(".png")));
+}
+
+class TransportWidgets : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    TDmDatabase db;
+    TMemoryLineView view;
+    TSendHub hub;
+    std::unique_ptr<TTransportSwitch> sw;
+    std::unique_ptr<QWidget> window;
+    TSendBox* box = nullptr;
+    TTransportBar* bar = nullptr;
+    QLineEdit* elsewhere = nullptr;  // stands for the log view or the find box
+    std::unique_ptr<TPtyPair> pty;
+    TPtyPeer peer;
+
+    void SetUp() override
+    {
+        ASSERT_EQ(db.Open(dir.path()), TDmDatabase::orOk);
+        sw = std::make_unique<TTransportSwitch>(hub, db, &view);
+        window = std::make_unique<QWidget>();
+        auto* layout = new QVBoxLayout(window.get());
+        elsewhere = new QLineEdit(window.get());
+        layout->addWidget(elsewhere);
+        box = new TSendBox(sw.get(), &view, window.get());
+        layout->addWidget(box);
+        bar = new TTransportBar(sw.get(), window.get());
+        layout->addWidget(bar->PortButton());
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        hub.SetTrx(nullptr);
+        sw.reset();
+        UseChinese(false);
+    }
+    // Serial mode on a pseudo-terminal whose far end the test reads.
+    void OpenSerial()
+    {
+        SKIP_UNLESS_SOCAT();
+        pty = std::make_unique<TPtyPair>();
+        ASSERT_TRUE(pty->IsOk()) << pty->sError().toStdString();
+        ASSERT_TRUE(peer.Open(pty->sB()));
+        TrSerialTexts t;
+        t.sComName = pty->sA();
+        bar->SetSerialTexts(t);
+        sw->UseUart();
+        TUartTiming timing;
+        timing.iSendWaitMs = 10;
+        sw->UartTrx()->setTiming(timing);
+        ASSERT_TRUE(sw->OpenPort()) << DumpLog(view);
+    }
+};
+
+}  // namespace
+
+TEST_F(TransportWidgets, CtrlEnterSendsOnlyFromTheSendBoxOrItsButton)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSerial());
+    if (IsSkipped())
+        return;
+    const struct {
+        const char* focus;
+        QWidget* target;
+        bool sends;
+    } rows[] = {
+        {"send box", box->Edit(), true},
+        {"send button", box->SendButton(), true},
+        {"clear button", box->ClearButton(), false},
+        {"another field", elsewhere, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.focus);
+        box->Edit()->setPlainText(QStringLiteral("at+ver"));
+        row.target->setFocus();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::focusWidget() == row.target; }, 2000));
+        QSignalSpy sending(sw.get(), &TTransportSwitch::SendingChanged);
+        QTest::keyClick(row.target, Qt::Key_Return, Qt::ControlModifier);
+        // Sending is synchronous: the spy already knows whether a send happened.
+        EXPECT_EQ(sending.size(), row.sends ? 2 : 0);
+        if (row.sends) {
+            EXPECT_EQ(peer.ReadCount(8), QByteArray("at+ver\r\n"));
+        }
+    }
+    // The keypad's Enter counts as well, and the box keeps what was sent.
+    box->Edit()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->Edit()->hasFocus(); }, 2000));
+    box->Edit()->setPlainText(QStringLiteral("+++"));
+    QTest::keyClick(box->Edit(), Qt::Key_Enter, Qt::ControlModifier | Qt::KeypadModifier);
+    EXPECT_EQ(peer.ReadCount(3), QByteArray("+++"));
+    EXPECT_EQ(box->Edit()->toPlainText(), QStringLiteral("+++"));
+    EXPECT_TRUE(box->SendButton()->isEnabled());
+    EXPECT_FALSE(box->Edit()->isReadOnly());
+}
+
+TEST_F(TransportWidgets, ClearEmptiesTheBoxAndTheLog)
+{
+    TRichEditCtrl log(&view, QString());
+    log.AddHint(QStringLiteral("something"));
+    box->Edit()->setPlainText(QStringLiteral("AT+VER"));
+    QTest::mouseClick(box->ClearButton(), Qt::LeftButton);
+    EXPECT_TRUE(box->Edit()->toPlainText().isEmpty());
+    EXPECT_EQ(view.LineCount(), 0);
+}
+
+TEST_F(TransportWidgets, TheBoxsTextIsCommittedWhenTheUserLeavesIt)
+{
+    QSignalSpy committed(box, &TSendBox::TextCommitted);
+    box->Edit()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->Edit()->hasFocus(); }, 2000));
+    QTest::keyClicks(box->Edit(), QStringLiteral("tolva=in"));
+    EXPECT_EQ(committed.size(), 0) << "typing commits nothing";
+    elsewhere->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return committed.size() == 1; }, 2000));
+    EXPECT_EQ(committed.at(0).at(0).toString(), QStringLiteral("tolva=in"));
+
+    // Leaving again without a change commits nothing new.
+    box->Edit()->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return box->Edit()->hasFocus(); }, 2000));
+    elsewhere->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return elsewhere->hasFocus(); }, 2000));
+    EXPECT_EQ(committed.size(), 1);
+}
+
+TEST_F(TransportWidgets, SettingsFieldsReachTheSwitchAndCarryTheirCaptions)
+{
+    for (QLabel* label : bar->SearchPanel()->findChildren<QLabel*>() + bar->SerialPanel()->findChildren<QLabel*>())
+        if (QWidget* field = label->buddy()) {
+            EXPECT_EQ(field->accessibleName(), label->text()) << label->text().toStdString();
+        }
+    EXPECT_EQ(bar->SerialPanel()->findChildren<QComboBox*>().size(), 6);
+    EXPECT_EQ(bar->PortButton()->toolTip(), LoadResText(resHintSerialParams));
+
+    auto* word = bar->SearchPanel()->findChild<QLineEdit*>(QStringLiteral("dxBarEditSearchWord"));
+    auto* port = bar->SearchPanel()->findChild<QLineEdit*>(QStringLiteral("dxBarEditSearchPort"));
+    ASSERT_TRUE(word && port);
+    bar->SetSearchTexts(QStringLiteral("SAVED"), 48899);
+    EXPECT_NE(gIniSearch.FSearchWord, QStringLiteral("SAVED")) << "showing the saved texts applies nothing";
+    word->setText(QStringLiteral("MY-WORD"));
+    port->setText(QStringLiteral("48950"));
+    EXPECT_EQ(gIniSearch.FSearchWord, QStringLiteral("MY-WORD"));
+    EXPECT_EQ(gIniSearch.FSearchPort, 48950);
+
+    auto* parity = bar->SerialPanel()->findChild<QComboBox*>(QStringLiteral("dxBarComboParity"));
+    auto* baud = bar->SerialPanel()->findChild<QComboBox*>(QStringLiteral("dxBarComboBaud"));
+    ASSERT_TRUE(parity && baud);
+    EXPECT_EQ(baud->currentText(), QStringLiteral("115200"));
+    parity->setCurrentText(QStringLiteral("Even"));
+    baud->setCurrentText(QStringLiteral("9600"));
+    EXPECT_EQ(sw->SerialTexts().sParity, QStringLiteral("Even"));
+    EXPECT_EQ(sw->SerialTexts().sBaud, QStringLiteral("9600"));
+
+    // Saved texts that name nothing show the defaults.
+    TrSerialTexts odd;
+    odd.sParity = QStringLiteral("even");
+    odd.sStopBits = QStringLiteral("2");
+    bar->SetSerialTexts(odd);
+    EXPECT_EQ(parity->currentText(), QStringLiteral("None"));
+    EXPECT_EQ(bar->SerialTexts().sStopBits, QStringLiteral("_1"));
+    EXPECT_EQ(sw->SerialTexts(), bar->SerialTexts());
+}
+
+TEST_F(TransportWidgets, ThePortButtonFollowsThePortAndKeepsATypedPath)
+{
+    TrSerialTexts t;
+    t.sComName = dir.filePath(QStringLiteral("no-such-tty"));
+    bar->SetSerialTexts(t);
+    sw->UseUart();
+    QTest::mouseClick(bar->PortButton(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_FALSE(sw->bPortOpen());
+    EXPECT_EQ(bar->PortButton()->text(), LoadResText(resCptActionUartOpen));
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[Warn]"), QStringLiteral(" Open Failure ")), 1) << DumpLog(view);
+
+    SKIP_UNLESS_SOCAT();
+    TPtyPair pair;
+    ASSERT_TRUE(pair.IsOk()) << pair.sError().toStdString();
+    auto* name = bar->SerialPanel()->findChild<QComboBox*>(QStringLiteral("dxBarComboCommName"));
+    ASSERT_NE(name, nullptr);
+    name->setCurrentText(pair.sA());
+    name->showPopup();  // refills the list from the ports present
+    name->hidePopup();
+    EXPECT_EQ(name->currentText(), pair.sA());
+    QTest::mouseClick(bar->PortButton(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_TRUE(sw->bPortOpen()) << DumpLog(view);
+    EXPECT_EQ(bar->PortButton()->text(), LoadResText(resCptActionUartClose));
+    EXPECT_EQ(bar->PortButton()->accessibleName(), bar->PortButton()->text());
+    QTest::mouseClick(bar->PortButton(), Qt::LeftButton, {}, QPoint(4, 4));
+    EXPECT_FALSE(sw->bPortOpen());
+    EXPECT_EQ(bar->PortButton()->text(), LoadResText(resCptActionUartOpen));
+}
+
+TEST_F(TransportWidgets, RenderInBothLanguages)
+{
+    for (const bool chinese : {true, false}) {
+        SCOPED_TRACE(chinese ? "Chinese" : "English");
+        UseChinese(chinese);
+        bar->RetranslateUi();
+        box->RetranslateUi();
+        const QString lang = chinese ? QStringLiteral("zh") : QStringLiteral("en");
+        for (QMenu* menu : {bar->SearchMenu(), bar->SerialMenu()}) {
+            menu->popup(QPoint(0, 0));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+            Shot(menu, (menu == bar->SearchMenu() ? QStringLiteral("search-menu-") : QStringLiteral("serial-menu-")) + lang);
+            // Every caption and field is shown whole.
+            for (QWidget* w : menu->findChildren<QWidget*>()) {
+                if (qobject_cast<QLabel*>(w) || qobject_cast<QComboBox*>(w)) {
+                    EXPECT_GE(w->width(), w->sizeHint().width()) << w->objectName().toStdString();
+                }
+            }
+            menu->hide();
+        }
+        window->resize(310, 260);
+        Shot(window.get(), QStringLiteral("send-box-") + lang);
+        EXPECT_GE(box->SendButton()->width(), box->SendButton()->sizeHint().width());
+    }
+}
