@@ -23,10 +23,11 @@ inline constexpr TResText resCptLvMenuRead{"resCptLvMenuRead", "Read parameters"
 inline constexpr TResText resCptLvMenuWeb{"resCptLvMenuWeb", "Open web page", "打开网页"};
 inline constexpr TResText resCptLvMenuFwUp{"resCptLvMenuFwUp", "Upgrade firmware", "升级固件"};
 inline constexpr TResText resCptLvFindHint{"resCptLvFindHint", "Find device ...", "Find device ..."};
+inline constexpr TResText resCptLvFindNext{"resCptLvFindNext", "Find next", "查找下一个"};
 // The list above, for a translation store to register.
 inline constexpr const TResText* cDevListResTexts[] = {&resCptLvDevOp, &resLvDevSelected, &resLvDevNotSelected,
                                                       &resCptLvMenuRead, &resCptLvMenuWeb, &resCptLvMenuFwUp,
-                                                      &resCptLvFindHint};
+                                                      &resCptLvFindHint, &resCptLvFindNext};
 
 class TDevListModel : public QAbstractTableModel {
     Q_OBJECT
