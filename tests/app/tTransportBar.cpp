@@ -248,6 +248,14 @@ TEST_F(TransportWidgets, ThePortButtonFollowsThePortAndKeepsATypedPath)
     QTest::mouseClick(bar->PortButton(), Qt::LeftButton, {}, QPoint(4, 4));
     EXPECT_FALSE(sw->bPortOpen());
     EXPECT_EQ(bar->PortButton()->text(), LoadResText(resCptActionUartOpen));
+
+    // A port that goes away while open closes itself, and the button says so.
+    QTest::mouseClick(bar->PortButton(), Qt::LeftButton, {}, QPoint(4, 4));
+    ASSERT_EQ(bar->PortButton()->text(), LoadResText(resCptActionUartClose));
+    pair.Kill();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return bar->PortButton()->text() == LoadResText(resCptActionUartOpen); }, 5000))
+        << DumpLog(view);
+    EXPECT_FALSE(sw->bPortOpen());
 }
 
 TEST_F(TransportWidgets, RenderInBothLanguages)
