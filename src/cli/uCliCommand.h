@@ -54,6 +54,8 @@ public:
     virtual QList<TDevice*> Discover(int AiWaitMs, QString& AsError) = 0;
     // The module named by `AsTarget` (checked by the kind's CheckTarget); nullptr with a message when absent.
     virtual TDevice* FindTarget(const QString& AsTarget, int AiWaitMs, QString& AsError) = 0;
+    // What may be wrong when a module answered none of its orders; empty when the transport knows no reason.
+    virtual QString SilenceHint() const { return {}; }
 };
 
 struct TCliTransportKind {

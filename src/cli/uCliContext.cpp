@@ -456,5 +456,10 @@ int TCliContext::ReportResults(TDevice* ADev, const std::vector<TCliResult>& ARe
         DumpLog();
     for (const QString& p : problems)
         Fail(p, ciExitFailed);
+    const bool anyAnswer = std::any_of(AResults.begin(), AResults.end(), [](const TCliResult& r) { return r.Status == osSuccess || r.Status == osFailure; });
+    const bool anyTimedOut = std::any_of(AResults.begin(), AResults.end(), [](const TCliResult& r) { return r.Status == osRequestTimedOut || r.Status == osWaitResult; });
+    if (!anyAnswer && anyTimedOut && FTransport)
+        if (const QString hint = FTransport->SilenceHint(); !hint.isEmpty())
+            Fail(hint, ciExitFailed);
     return ciExitFailed;
 }

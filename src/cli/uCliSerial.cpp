@@ -15,6 +15,9 @@
 
 namespace {
 
+// How long config-mode --leave waits for the module's answer to AT+ENTM.
+constexpr int ciLeaveAnswerMs = 1000;
+
 const QString csTargetHelp = QStringLiteral("with --serial the TARGET is \"-\" (the module on the serial line)");
 
 // A name of the list, or the way people usually write it ("even", "7", "1.5", "rtscts").
@@ -100,6 +103,12 @@ public:
     QList<TDevice*> Discover(int, QString&) override { return {FTrx->GetCurrentDev()}; }
 
     TDevice* FindTarget(const QString&, int, QString&) override { return FTrx->GetCurrentDev(); }
+    // A module answers AT commands only in configuration mode; in transparent mode it passes them on.
+    QString SilenceHint() const override
+    {
+        return QStringLiteral("the module on %1 answered nothing: is it in configuration mode? (zykcfg-cli config-mode --serial %1)")
+            .arg(FTrx->Comm()->sComName());
+    }
 
 private:
     // --interval, else Cfg.ini [AT] ATUartSendIntervalMs, else 1200 ms.
@@ -150,21 +159,41 @@ int RunConfigMode(TCliContext& ACtx)
     const QString port = trx.Comm()->sComName();
 
     if (ACtx.Parser().isSet(QStringLiteral("leave"))) {
-        QStringList answers;
+        // The module answers "OK" (after the echo of the command when its echo is on); one whole line that is
+        // not the echo is its answer.
+        QString received;
+        QString answer;
         TCliWait wait;
         QObject::connect(&ACtx.Hub(), &TSendHub::RcvStr, wait.Context(), [&](TDevice*, const QString& s) {
-            answers << s;
-            wait.Done();
+            received += s;
+            const qsizetype end = received.lastIndexOf(QStringLiteral("\r\n"));
+            for (const QString& line : received.left(qMax<qsizetype>(end, 0)).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+                if (line != QLatin1String("AT+ENTM") && answer.isEmpty()) {
+                    answer = line;
+                    wait.Done();
+                }
         });
         trx.LeaveCfgMode();
-        wait.Exec(1000);
-        const QString answer = answers.join(QString()).remove(QLatin1Char('\r')).replace(QLatin1Char('\n'), QLatin1Char(' ')).trimmed();
+        wait.Exec(ciLeaveAnswerMs);
+        const bool ok = answer == QLatin1String("OK");
         if (ACtx.bJson())
-            ACtx.PrintJson({{QStringLiteral("port"), port}, {QStringLiteral("sent"), QStringLiteral("AT+ENTM")}, {QStringLiteral("answer"), answer}});
-        else
-            ACtx.Out() << "AT+ENTM sent" << (answer.isEmpty() ? QString() : QStringLiteral(", the module answered ") + answer) << '\n';
+            ACtx.PrintJson({{QStringLiteral("port"), port}, {QStringLiteral("sent"), QStringLiteral("AT+ENTM")}, {QStringLiteral("answer"), answer},
+                            {QStringLiteral("result"), ok ? QStringLiteral("succeed") : QStringLiteral("failure")}});
+        else if (ok)
+            ACtx.Out() << "AT+ENTM sent, the module answered OK\n";
         ACtx.Out().flush();
-        return ciExitOk;
+        if (ok)
+            return ciExitOk;
+        if (!ACtx.Log().bEcho)
+            ACtx.DumpLog();
+        if (answer.isEmpty())
+            return ACtx.Fail(QStringLiteral("AT+ENTM sent, but nothing came back from %1 within %2 ms: no module on the line, or it is not in "
+                                            "configuration mode (where it answers AT commands)")
+                                 .arg(port)
+                                 .arg(ciLeaveAnswerMs),
+                             ciExitFailed);
+        return ACtx.Fail(QStringLiteral("AT+ENTM sent, the module on %1 answered %2 instead of OK").arg(port, answer),
+                         ciExitFailed);
     }
 
     // The outcome notice goes to a log of its own: its text is what this command prints.

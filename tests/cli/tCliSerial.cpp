@@ -66,6 +66,13 @@ TEST_F(CliSerial, ConfigModeThenReadWriteSendAndLeave)
     const TRun early = Cli(QStringLiteral("read"), QStringList{QStringLiteral("-"), QStringLiteral("VER")} + csFast);
     EXPECT_RUN(early, 1);
     EXPECT_TRUE(early.sErr.contains(QStringLiteral("VER: no answer from module on the serial line"))) << early.Text();
+    const QString hint = QStringLiteral("the module on %1 answered nothing: is it in configuration mode? (zykcfg-cli config-mode --serial %1)").arg(sim->sPort());
+    EXPECT_TRUE(early.sErr.contains(hint)) << early.Text();
+    // Nor does it answer AT+ENTM: leaving is no success.
+    const TRun leaveEarly = Cli(QStringLiteral("config-mode"), {QStringLiteral("--leave")});
+    EXPECT_RUN(leaveEarly, 1);
+    EXPECT_TRUE(leaveEarly.sOut.isEmpty()) << leaveEarly.Text();
+    EXPECT_TRUE(leaveEarly.sErr.contains(QStringLiteral("AT+ENTM sent, but nothing came back from %1 within 1000 ms").arg(sim->sPort()))) << leaveEarly.Text();
 
     const TRun enter = Cli(QStringLiteral("config-mode"), {});
     EXPECT_RUN(enter, 0);
@@ -97,6 +104,24 @@ TEST_F(CliSerial, ConfigModeThenReadWriteSendAndLeave)
     const TRun after = Cli(QStringLiteral("send"), {QStringLiteral("-"), QStringLiteral("AT+DNS"), QStringLiteral("--answer-wait"), QStringLiteral("500")});
     EXPECT_RUN(after, 1);
     EXPECT_TRUE(after.sErr.contains(QStringLiteral("no answer from module on the serial line within 500 ms"))) << after.Text();
+    const TRun writeAfter = Cli(QStringLiteral("write"), QStringList{QStringLiteral("-"), QStringLiteral("DNS=8.8.8.8")} + csFast);
+    EXPECT_RUN(writeAfter, 1);
+    EXPECT_TRUE(writeAfter.sErr.contains(hint)) << writeAfter.Text();
+}
+
+// With nothing on the other end of the line, leaving configuration mode and reading both fail and say why.
+TEST_F(CliSerial, NothingOnTheLine)
+{
+    TPtyPair pair;
+    ASSERT_TRUE(pair.IsOk()) << pair.sError().toStdString();
+    const TRun leave = Cli(QStringLiteral("config-mode"), {QStringLiteral("--leave"), QStringLiteral("--json")}, pair.sA());
+    EXPECT_RUN(leave, 1);
+    EXPECT_EQ(Json(leave.sOut).value(QStringLiteral("result")).toString(), QStringLiteral("failure")) << leave.Text();
+    EXPECT_TRUE(leave.sErr.contains(QStringLiteral("nothing came back from %1 within 1000 ms: no module on the line, or it is not in configuration mode").arg(pair.sA())))
+        << leave.Text();
+    const TRun read = Cli(QStringLiteral("read"), QStringList{QStringLiteral("-"), QStringLiteral("VER"), QStringLiteral("MAC")} + csFast, pair.sA());
+    EXPECT_RUN(read, 1);
+    EXPECT_TRUE(read.sErr.contains(QStringLiteral("the module on %1 answered nothing: is it in configuration mode?").arg(pair.sA()))) << read.Text();
 }
 
 // A serial line carries the locale's 8-bit text: what is written goes out and reads back as written, and
