@@ -50,8 +50,9 @@ public:
     virtual ISend& Send() = 0;
     // Makes the transport ready (binds, opens); false with a message for the user.
     virtual bool Open(QString& AsError) = 0;
-    // Every module that can be reached (network: those answering a search within `AiWaitMs`).
-    virtual QList<TDevice*> Discover(int AiWaitMs, QString& AsError) = 0;
+    // Every module that can be reached (network: those answering a search within `AiWaitMs`, or the first
+    // `AiCount` of them when it is above 0).
+    virtual QList<TDevice*> Discover(int AiWaitMs, int AiCount, QString& AsError) = 0;
     // The module named by `AsTarget` (checked by the kind's CheckTarget); nullptr with a message when absent.
     virtual TDevice* FindTarget(const QString& AsTarget, int AiWaitMs, QString& AsError) = 0;
     // What may be wrong when a module answered none of its orders; empty when the transport knows no reason.

@@ -12,8 +12,15 @@ int RunDiscover(TCliContext& ACtx)
     TCliTransport* t = ACtx.Transport();
     if (!t)
         return ciExitSetup;
+    int count = 0;
+    if (ACtx.Parser().isSet(QStringLiteral("count"))) {
+        bool ok = false;
+        count = ACtx.Parser().value(QStringLiteral("count")).toInt(&ok);
+        if (!ok || count < 1)
+            return ACtx.Fail(QStringLiteral("--count needs a number of modules from 1"), ciExitUsage);
+    }
     QString problem;
-    const QList<TDevice*> devs = t->Discover(ACtx.iWaitMs(), problem);
+    const QList<TDevice*> devs = t->Discover(ACtx.iWaitMs(), count, problem);
     if (!problem.isEmpty())
         return ACtx.Fail(problem, ciExitSetup);
     if (ACtx.bJson()) {
@@ -46,4 +53,8 @@ int RunDiscover(TCliContext& ACtx)
 }  // namespace
 
 ZYK_CLI_COMMAND(Discover, {QStringLiteral("discover"), QString(), QStringLiteral("List the modules that answer a search (IP, MAC, name, version)."),
-                           nullptr, RunDiscover});
+                           [](QCommandLineParser& p) {
+                               p.addOption({QStringLiteral("count"), QStringLiteral("Stop waiting once N modules answered (the wait is the limit)."),
+                                            QStringLiteral("N")});
+                           },
+                           RunDiscover});

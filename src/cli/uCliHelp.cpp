@@ -11,7 +11,8 @@ const QHash<QString, QStringList>& Examples()
 {
     static const QHash<QString, QStringList> examples{
         {QStringLiteral("discover"),
-         {QStringLiteral("zykcfg-cli discover"), QStringLiteral("zykcfg-cli discover --wait 3000 --json --search-word MY-WORD")}},
+         {QStringLiteral("zykcfg-cli discover"), QStringLiteral("zykcfg-cli discover --wait 3000 --json --search-word MY-WORD"),
+          QStringLiteral("zykcfg-cli discover --count 2 --wait 10000")}},
         {QStringLiteral("read"),
          {QStringLiteral("zykcfg-cli read 02:A0:0A:01:00:0A"), QStringLiteral("zykcfg-cli read 10.1.0.10 WANN DNS --json"),
           QStringLiteral("zykcfg-cli read - VER --serial ttyUSB0 --baud 9600")}},
@@ -19,7 +20,7 @@ const QHash<QString, QStringList>& Examples()
          {QStringLiteral("zykcfg-cli write 10.1.0.10 DNS=1.1.1.1 WANN=DHCP,0.0.0.0,255.255.255.0,0.0.0.0"),
           QStringLiteral("zykcfg-cli write - UART=9600,8,1,NONE --serial ttyUSB0")}},
         {QStringLiteral("send"),
-         {QStringLiteral("zykcfg-cli send 10.1.0.10 AT+VER"), QStringLiteral("zykcfg-cli send - 'AT+E=ON' --serial ttyUSB0 --answer-wait 2000"),
+         {QStringLiteral("zykcfg-cli send 10.1.0.10 AT+VER --until +VER:"), QStringLiteral("zykcfg-cli send - 'AT+E=ON' --serial ttyUSB0 --answer-wait 2000"),
           QStringLiteral("zykcfg-cli send 10.1.0.10 'AT+HEARTDT=\\x41\\x42' --no-crlf")}},
         {QStringLiteral("config-mode"),
          {QStringLiteral("zykcfg-cli config-mode --serial ttyUSB0"), QStringLiteral("zykcfg-cli config-mode --serial ttyUSB0 --leave")}},

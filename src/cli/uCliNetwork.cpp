@@ -78,10 +78,15 @@ public:
         return false;
     }
 
-    QList<TDevice*> Discover(int AiWaitMs, QString&) override
+    QList<TDevice*> Discover(int AiWaitMs, int AiCount, QString&) override
     {
+        TCliWait wait;
+        QObject::connect(&FCtx.Hub(), &TSendHub::NewDev, wait.Context(), [&] {
+            if (AiCount > 0 && FTrx->GetDevices()->Count() >= AiCount)
+                wait.Done();
+        });
         FTrx->Search();
-        TCliWait().Exec(AiWaitMs);  // every answer that comes within the wait
+        wait.Exec(AiWaitMs);  // every answer that comes within the wait, or the first AiCount
         return Devices();
     }
 

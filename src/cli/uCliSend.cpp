@@ -62,23 +62,32 @@ int RunSend(TCliContext& ACtx)
         return ACtx.Fail(QStringLiteral("%1: %2").arg(args[1], problem), ciExitUsage);
     if (!ACtx.Parser().isSet(QStringLiteral("no-crlf")) && !text.endsWith(QStringLiteral("\r\n")))
         text += QStringLiteral("\r\n");
+    QString until;
+    if (const QString u = ACtx.Parser().value(QStringLiteral("until")); !u.isEmpty()) {
+        QByteArray untilBytes;
+        if (!UnescapedBytes(ACtx, u, untilBytes, problem) || !ACtx.TextForBytes(untilBytes, until, problem))
+            return ACtx.Fail(QStringLiteral("--until %1: %2").arg(u, problem), ciExitUsage);
+    }
 
     int exit = 0;
     TDevice* dev = ACtx.Target(args[0], exit);
     if (!dev)
         return exit;
     QStringList answers;
+    QString received;
     TCliWait wait;
-    // Once something came back, the answer is complete when the line stays quiet this long.
     QTimer quiet;
     quiet.setSingleShot(true);
     quiet.setInterval(300);
-    QObject::connect(&quiet, &QTimer::timeout, [&wait] { wait.Done(); });
     QObject::connect(&ACtx.Hub(), &TSendHub::RcvStr, wait.Context(), [&](TDevice* d, const QString& s) {
         if (d != dev)
             return;
         answers << s;
-        quiet.start();
+        received += s;
+        if (!until.isEmpty() && received.contains(until))
+            wait.Done();
+        else
+            quiet.start();
         if (ACtx.bJson()) {
             ACtx.PrintJson({{QStringLiteral("mac"), d->DsMac()}, {QStringLiteral("ip"), d->DsIp()}, {QStringLiteral("text"), s}});
         } else {
@@ -89,9 +98,15 @@ int RunSend(TCliContext& ACtx)
         }
     });
     ACtx.Transport()->Send().SendStrToDev(dev, text);
+    // Without --until, once something came back the answer is complete when the line stays quiet a while.
+    if (until.isEmpty())
+        QObject::connect(&quiet, &QTimer::timeout, [&wait] { wait.Done(); });
     wait.Exec(answerWait);
     if (answers.isEmpty())
         return ACtx.Fail(QStringLiteral("no answer from module %1 within %2 ms").arg(TCliContext::DevText(dev)).arg(answerWait), ciExitFailed);
+    if (!until.isEmpty() && !received.contains(until))
+        return ACtx.Fail(QStringLiteral("no \"%1\" from module %2 within %3 ms").arg(ACtx.Parser().value(QStringLiteral("until")), TCliContext::DevText(dev)).arg(answerWait),
+                         ciExitFailed);
     return ciExitOk;
 }
 
@@ -102,6 +117,10 @@ ZYK_CLI_COMMAND(Send, {QStringLiteral("send"), QStringLiteral("TARGET TEXT"),
                        [](QCommandLineParser& p) {
                            p.addOptions({{QStringLiteral("no-crlf"), QStringLiteral("Do not add CR LF at the end.")},
                                          {QStringLiteral("answer-wait"), QStringLiteral("How long to wait for an answer, in ms (1000)."),
-                                          QStringLiteral("MS"), QStringLiteral("1000")}});
+                                          QStringLiteral("MS"), QStringLiteral("1000")},
+                                         {QStringLiteral("until"),
+                                          QStringLiteral("Wait until what came back holds TEXT (escapes as above), up to the answer wait; "
+                                                         "without it, until the line stays quiet for 300 ms after an answer."),
+                                          QStringLiteral("TEXT")}});
                        },
                        RunSend});

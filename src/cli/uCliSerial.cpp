@@ -100,7 +100,7 @@ public:
         return false;
     }
 
-    QList<TDevice*> Discover(int, QString&) override { return {FTrx->GetCurrentDev()}; }
+    QList<TDevice*> Discover(int, int, QString&) override { return {FTrx->GetCurrentDev()}; }
 
     TDevice* FindTarget(const QString&, int, QString&) override { return FTrx->GetCurrentDev(); }
     // A module answers AT commands only in configuration mode; in transparent mode it passes them on.

@@ -1,7 +1,6 @@
 // zykcfg-cli as a user runs it: inside the PC namespace of a two-network lab, against simulated modules.
 #include "uNetTestKit.h"
 
-#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -16,8 +15,12 @@ struct TRun {
 
 class CliNet : public NetLabTest {
 protected:
-    TRun Cli(const QStringList& AArgs)
+    // A target is found as soon as it answers: unless a run gives its own, a long wait only bounds a lost
+    // answer, so that no result depends on how fast the simulator answers.
+    TRun Cli(QStringList AArgs)
     {
+        if (AArgs.value(0) != QLatin1String("discover") && !AArgs.contains(QStringLiteral("--wait")))
+            AArgs << QStringLiteral("--wait") << QStringLiteral("30000");
         TRun r;
         r.iExit = FLab->Run(FLab->sPc, QStringList{QStringLiteral(ZYK_CLI)} + AArgs, &r.sOut, 120000);
         return r;
@@ -41,16 +44,15 @@ TEST_F(CliNet, DiscoverListsModulesOfBothNetworksAsTableOrJson)
     // The second network's second module answers with an unquoted name holding a space: no module of ours.
     ASSERT_TRUE(StartSim(2, 2, {QStringLiteral("--quote-name"), QStringLiteral("--name"), QStringLiteral("SECOND NET"), QStringLiteral("--module"), Mod(2, 0),
                                 QStringLiteral("--reset"), QStringLiteral("--name"), QStringLiteral("BAD NAME"), QStringLiteral("--module"), Mod(2, 1)}));
-    const TRun table = Cli({QStringLiteral("discover"), QStringLiteral("--wait"), QStringLiteral("700")});
+    // Discovery ends when the three modules answered, however long they take.
+    const QStringList all3{QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--wait"), QStringLiteral("60000")};
+    const TRun table = Cli(QStringList{QStringLiteral("discover")} + all3);
     EXPECT_RUN(table, 0);
     EXPECT_TRUE(table.sOut.contains(QRegularExpression(QStringLiteral("IP\\s+MAC\\s+NAME\\s+VERSION"))));
     EXPECT_TRUE(table.sOut.contains(QRegularExpression(QStringLiteral("10\\.1\\.0\\.10\\s+02A00A01000A\\s+LAN1-1\\s+V1\\.0\\.3"))));
     EXPECT_TRUE(table.sOut.contains(QRegularExpression(QStringLiteral("10\\.2\\.0\\.10\\s+02A00A02000A\\s+SECOND NET\\s+V1\\.0\\.3"))));
-    const QString notUnderstood = QStringLiteral("zykcfg-cli: the answer from 10.2.0.11:48899 (received on 10.2.0.1) was not understood as a module's: "
-                                                 "\"10.2.0.11,02A00A02000B,BAD NAME,V1.0.3\"\n");
-    EXPECT_TRUE(table.sOut.contains(notUnderstood)) << table.sOut.toStdString();
 
-    const TRun json = Cli({QStringLiteral("discover"), QStringLiteral("--json"), QStringLiteral("--wait"), QStringLiteral("700")});
+    const TRun json = Cli(QStringList{QStringLiteral("discover"), QStringLiteral("--json")} + all3);
     EXPECT_RUN(json, 0);
     const QList<QJsonObject> rows = JsonLines(json.sOut);
     ASSERT_EQ(rows.size(), 3);
@@ -61,10 +63,11 @@ TEST_F(CliNet, DiscoverListsModulesOfBothNetworksAsTableOrJson)
         EXPECT_EQ(o.value(QStringLiteral("local")).toString(), o.value(QStringLiteral("ip")).toString().startsWith(QStringLiteral("10.1.")) ? TTwoLanLab::csPcIp1 : TTwoLanLab::csPcIp2);
     }
     EXPECT_EQ(ips, (QSet<QString>{Mod(1, 0), Mod(1, 1), Mod(2, 0)}));
-    EXPECT_TRUE(json.sOut.contains(notUnderstood)) << json.sOut.toStdString();
 
-    // Looking for that module says why it was not found.
-    const TRun read = Cli({QStringLiteral("read"), Mod(2, 1), QStringLiteral("VER"), QStringLiteral("--wait"), QStringLiteral("700")});
+    // Looking for that module says why it was not found (a search that finds nothing lasts its whole wait).
+    const QString notUnderstood = QStringLiteral("zykcfg-cli: the answer from 10.2.0.11:48899 (received on 10.2.0.1) was not understood as a module's: "
+                                                 "\"10.2.0.11,02A00A02000B,BAD NAME,V1.0.3\"\n");
+    const TRun read = Cli({QStringLiteral("read"), Mod(2, 1), QStringLiteral("VER"), QStringLiteral("--wait"), QStringLiteral("2000")});
     EXPECT_RUN(read, 1);
     EXPECT_EQ(read.sOut.count(notUnderstood), 1) << read.sOut.toStdString();
     EXPECT_TRUE(read.sOut.contains(QStringLiteral("no module 10.2.0.11 answered the search (keyword ZYK-SEARCH, port 48899); 10.2.0.11 did answer, in a form not understood (see above)")))
@@ -148,7 +151,8 @@ TEST_F(CliNet, FailuresAndSilenceGiveNonZeroExitAndSayWhich)
 TEST_F(CliNet, SendPrintsWhatComesBack)
 {
     ASSERT_TRUE(StartSim(1, 1, {QStringLiteral("--echo-split"), QStringLiteral("--silent"), QStringLiteral("Z"), QStringLiteral("--module"), Mod(1, 0)}));
-    const TRun r = Cli({QStringLiteral("send"), Mod(1, 0), QStringLiteral("AT+VER")});
+    const TRun r = Cli({QStringLiteral("send"), Mod(1, 0), QStringLiteral("AT+VER"), QStringLiteral("--until"), QStringLiteral("+VER:"),
+                        QStringLiteral("--answer-wait"), QStringLiteral("30000")});
     EXPECT_RUN(r, 0);
     EXPECT_TRUE(r.sOut.contains(QStringLiteral("AT+VER\r\n")));
     EXPECT_TRUE(r.sOut.contains(QStringLiteral("+VER:V1.0.3\r\n")));
@@ -162,12 +166,11 @@ TEST_F(CliNet, SearchPortHeldByAnotherProgramIsNamed)
     QProcess* holder = FLab->Spawn(FLab->sPc, QStringLiteral("socat"), {QStringLiteral("-u"), QStringLiteral("UDP4-RECV:48899"), QStringLiteral("-")});
     ASSERT_NE(holder, nullptr);
     // Wait until socat holds the port (48899 is BF03 in the kernel's table).
-    QElapsedTimer clock;
-    clock.start();
     QString table;
-    while (clock.elapsed() < 10000 && !table.contains(QStringLiteral(":BF03 ")))
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         FLab->Run(FLab->sPc, {QStringLiteral("cat"), QStringLiteral("/proc/net/udp")}, &table);
-    ASSERT_TRUE(table.contains(QStringLiteral(":BF03 "))) << table.toStdString();
+        return table.contains(QStringLiteral(":BF03 "));
+    }, 10000)) << table.toStdString();
     const TRun r = Cli({QStringLiteral("discover")});
     EXPECT_RUN(r, 3);
     EXPECT_TRUE(r.sOut.contains(QStringLiteral("Port is occupied")));
@@ -200,7 +203,8 @@ TEST_F(CliNet, MalformedTargetsAndUnsendableTextSendNothing)
         EXPECT_TRUE(r.sOut.contains(QStringLiteral("zykcfg-cli: ") + QString::fromUtf8(row.message))) << r.sOut.toStdString();
     }
     // Escapes of 7-bit bytes go out as those bytes.
-    const TRun escaped = Cli({QStringLiteral("send"), Mod(1, 0), QStringLiteral("AT+V\\x45R")});
+    const TRun escaped = Cli({QStringLiteral("send"), Mod(1, 0), QStringLiteral("AT+V\\x45R"), QStringLiteral("--until"), QStringLiteral("+VER:"),
+                              QStringLiteral("--answer-wait"), QStringLiteral("30000")});
     EXPECT_RUN(escaped, 0);
     EXPECT_TRUE(escaped.sOut.contains(QStringLiteral("+VER:V1.0.3\r\n"))) << escaped.sOut.toStdString();
     ASSERT_TRUE(QTest::qWaitFor([sim] { return TNetLab::Output(sim).contains("AT+VER"); }, 10000)) << TNetLab::Output(sim).toStdString();
@@ -253,10 +257,10 @@ TEST(Cli, EachCommandHelpListsItsOptionsAndExamples)
         const char* command;
         QStringList ownOptions;  // empty: the command has none of its own
     } rows[] = {
-        {"discover", {}},
+        {"discover", {QStringLiteral("--count <N>")}},
         {"read", {}},
         {"write", {}},
-        {"send", {QStringLiteral("--no-crlf"), QStringLiteral("--answer-wait <MS>")}},
+        {"send", {QStringLiteral("--no-crlf"), QStringLiteral("--answer-wait <MS>"), QStringLiteral("--until <TEXT>")}},
         {"config-mode", {QStringLiteral("--leave")}},
         {"upgrade", {QStringLiteral("--mac <MAC>"), QStringLiteral("--local-ip <ADDR>")}},
     };

@@ -93,7 +93,8 @@ TEST_F(CliSerial, ConfigModeThenReadWriteSendAndLeave)
     EXPECT_EQ(dns.value(QStringLiteral("status")).toString(), QStringLiteral("ok"));
     EXPECT_EQ(dns.value(QStringLiteral("value")).toString(), QStringLiteral("1.1.1.1"));
 
-    const TRun send = Cli(QStringLiteral("send"), {QStringLiteral("-"), QStringLiteral("AT+DNS")});
+    const TRun send = Cli(QStringLiteral("send"), {QStringLiteral("-"), QStringLiteral("AT+DNS"), QStringLiteral("--until"), QStringLiteral("\\r\\n"),
+                                                   QStringLiteral("--answer-wait"), QStringLiteral("30000")});
     EXPECT_RUN(send, 0);
     EXPECT_EQ(send.sOut, QStringLiteral("+DNS:1.1.1.1\r\n"));
 
@@ -169,7 +170,8 @@ TEST_F(CliSerial, ConfigModeFailureIsReportedAfterTheLimit)
 TEST_F(CliSerial, LineSettingsReachThePort)
 {
     ASSERT_NO_FATAL_FAILURE(StartSim({QStringLiteral("--serial-config")}));
-    const TRun r = Cli(QStringLiteral("send"), {QStringLiteral("-"), QStringLiteral("AT+VER"), QStringLiteral("--log"), QStringLiteral("--baud"),
+    const TRun r = Cli(QStringLiteral("send"), {QStringLiteral("-"), QStringLiteral("AT+VER"), QStringLiteral("--until"), QStringLiteral("\\r\\n"),
+                                                QStringLiteral("--answer-wait"), QStringLiteral("30000"), QStringLiteral("--log"), QStringLiteral("--baud"),
                                                 QStringLiteral("57600"), QStringLiteral("--stop-bits"), QStringLiteral("2"), QStringLiteral("--flow"),
                                                 QStringLiteral("FC"), QStringLiteral("--data-bits"), QStringLiteral("_8")});
     EXPECT_RUN(r, 0);

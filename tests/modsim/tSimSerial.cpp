@@ -68,7 +68,7 @@ TEST(SimSerial, MuteModuleAndTheWaitForA)
     TSimSerial side;
     side.setModule(&module);
     EXPECT_EQ(side.Feed("+++"), QList<QByteArray>{"a"});
-    QTest::qWait(3200);
-    EXPECT_EQ(side.Mode(), TSimSerial::smTransparent);
+    EXPECT_EQ(side.Mode(), TSimSerial::smWaitA);
+    ASSERT_TRUE(QTest::qWaitFor([&side] { return side.Mode() == TSimSerial::smTransparent; }, 30000));
     EXPECT_TRUE(side.Feed("a").isEmpty());
 }
