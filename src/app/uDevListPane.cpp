@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -79,6 +80,7 @@ TDevListPane::TDevListPane(TDevListLogic* ALogic, QWidget* AParent) : QGroupBox(
     FView->verticalHeader()->setDefaultSectionSize(ciImageSize + 4);
     FView->setContextMenuPolicy(Qt::CustomContextMenu);
     FView->viewport()->installEventFilter(this);
+    FView->installEventFilter(this);
     ApplyColumnWidths();
     layout->addWidget(FView, 1);
 
@@ -202,6 +204,14 @@ bool TDevListPane::eventFilter(QObject* AWatched, QEvent* AEvent)
     if (AWatched == FFindEdit && AEvent->type() == QEvent::MouseButtonPress) {
         // After the press has placed the cursor: a click into the box selects its whole text.
         QTimer::singleShot(0, FFindEdit, &QLineEdit::selectAll);
+    } else if (AWatched == FView && AEvent->type() == QEvent::KeyPress) {
+        // From the keyboard, Space is a click in the first column and Enter a click on the row's text.
+        const int key = static_cast<QKeyEvent*>(AEvent)->key();
+        const int row = FView->currentIndex().row();
+        if (row >= 0 && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
+            FLogic->LeftClick(row, key == Qt::Key_Space ? TDevListModel::lcSel : TDevListModel::lcIp);
+            return true;
+        }
     } else if (AWatched == FView->viewport() && AEvent->type() == QEvent::MouseButtonRelease) {
         const auto* mouse = static_cast<QMouseEvent*>(AEvent);
         if (mouse->button() == Qt::LeftButton)

@@ -112,6 +112,20 @@ TEST_F(DevListPane, ClickInTheFirstColumnTogglesWithoutReadingAndOnTheIpReads)
     EXPECT_EQ(read.size(), 1);
 }
 
+TEST_F(DevListPane, SpaceTogglesTheCurrentRowAndEnterReadsIt)
+{
+    Answers(2);
+    View()->setFocus();
+    View()->setCurrentIndex(View()->model()->index(1, TDevListModel::lcIp));
+    QSignalSpy read(logic.get(), &TDevListLogic::ReadRequested);
+    QTest::keyClick(View(), Qt::Key_Space);
+    EXPECT_EQ(Image(1), TDevListModel::liSelected);
+    EXPECT_EQ(read.size(), 0);
+    QTest::keyClick(View(), Qt::Key_Return);
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0][0].value<TDevice*>(), trx->GetDevices()->GetItem(1));
+}
+
 TEST_F(DevListPane, AClickOnTheScrolledListCountsTheScrollOffset)
 {
     Answers(1);
