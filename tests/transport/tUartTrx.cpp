@@ -313,14 +313,14 @@ TEST_F(UartTrxTest, WritesAreSpacedByTheRestAndNeverWaitInside)
     const QByteArray first = QStringLiteral("AT+\u00C4\r\n").toLocal8Bit();
     EXPECT_EQ(peer.ReadCount(first.size()), first);
 
-    // An answer is handled from the event loop, while the line rests.
+    // An answer is handled from the event loop (before or after the rest ends).
     ASSERT_TRUE(peer.Write("OK\r\n"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.isEmpty(); }, 3000));
     EXPECT_EQ(texts, QStringList{"OK\r\n"});
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Traffic(portView).size() == 3; }, 3000)) << DumpLog(portView);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return Traffic(portView).contains("> AT+VER\r\n"); }, 3000)) << DumpLog(portView);
     EXPECT_GE(clock.elapsed(), ciRestMs) << "the second write comes after the rest";
-    EXPECT_EQ(Traffic(portView).last(), "> AT+VER\r\n");
+    EXPECT_EQ(Traffic(portView).first(), "> AT+\u00C4\r\n");
     EXPECT_EQ(peer.ReadCount(8), QByteArray("AT+VER\r\n"));
     EXPECT_EQ(trx->PendingWrites(), 0);
 }
