@@ -149,7 +149,7 @@ void TDevListPane::ApplyColumnWidths()
     QHeaderView* header = FView->horizontalHeader();
     header->setHighlightSections(false);
     header->setMinimumSectionSize(ciImageSize + 6);
-    // The designed widths, widened where this font needs more room for a full address or MAC.
+    // The nominal widths, widened where this font needs more room for a full address or MAC.
     const QFontMetrics metrics = FView->fontMetrics();
     // The view's own text margin on both sides of a cell, and a little air.
     const int padding = 2 * (FView->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, FView) + 1) + 4;
@@ -170,7 +170,7 @@ void TDevListPane::ApplyColumnWidths()
             header->resizeSection(col, std::max(width, header->minimumSectionSize()));
         }
     }
-    // The design keeps a sixth column of width 0: hidden here.
+    // The sixth column has width 0 and shows nothing: hidden.
     FView->setColumnHidden(TDevListModel::lcOp, true);
 }
 

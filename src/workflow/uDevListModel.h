@@ -36,13 +36,13 @@ public:
     enum TeLvRole {
         lrImageIndex = Qt::UserRole + 1,  // int: liNotSelected, liSelected or liSetFailed (column 0)
         lrChecked,                        // bool: the row's selection flag (every column)
-        lrColumnWidth,                    // int, header data: design width in pixels, -1 fills the rest
+        lrColumnWidth,                    // int, header data: nominal width in pixels, -1 fills the rest
     };
     enum TeLvImage { liNotSelected = 0, liSelected = 1, liSetFailed = 5 };
 
     explicit TDevListModel(TSendHub& AHub, QObject* AOwner = nullptr);
 
-    // Width in pixels of a column as designed; -1 for the name column, which takes the remaining width.
+    // Nominal width in pixels of a column; -1 for the name column, which takes the remaining width.
     static int ColumnWidth(int AiColumn);
     static Qt::Alignment ColumnAlignment(int AiColumn);
 
@@ -86,7 +86,7 @@ private:
     };
 
     void HandleNewDev(TDevice* ADev);
-    // The design's state change of one row; true when the device's flag changed.
+    // Sets one row's flag and lets the device follow; true when the device's flag changed.
     bool ApplyChecked(TrLvRow& ARow, bool AbChecked);
 
     QList<TrLvRow> FRows;

@@ -212,7 +212,7 @@ TEST_F(DevListPane, RowMenuIsTitledWithTheRowsMacAndOpensOnlyOnARow)
     EXPECT_EQ(texts, (QStringList{trx->GetDevices()->GetItem(1)->DsMac(), "Read parameters", "Open web page",
                                   "Upgrade firmware", "Restart"}));
 
-    // The upgrade entry with a blocking firewall shows the designed message and starts nothing.
+    // The upgrade entry with a blocking firewall shows the firewall message and starts nothing.
     logic->SetFirewallCheck([] { return fsBlocked; });
     QSignalSpy upgrade(logic.get(), &TDevListLogic::UpgradeRequested);
     menu->actions()[2 + TDevListLogic::meFwUp]->trigger();

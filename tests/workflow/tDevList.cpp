@@ -69,7 +69,7 @@ protected:
 
 } // namespace
 
-TEST_F(DevList, ColumnsFollowTheDesignAndTheLanguage)
+TEST_F(DevList, ColumnsHaveTheirCaptionsWidthsAndAlignmentInTheActiveLanguage)
 {
     const QStringList english{"Sel", "IP", "Name", "MAC", "Ver", "Op"};
     const QStringList chinese{"选中", "IP", "名称", "MAC", "版本", "操作"};
