@@ -1,7 +1,11 @@
 #include "uCliContext.h"
 
+#include "uIniFile.h"
+#include "uIniOpt.h"
+#include "uIniSearch.h"
 #include "uOrder.h"
 #include "uOrderRunner.h"
+#include "uProgramSettings.h"
 #include "uPublic.h"
 #include "uRichEditCtrl.h"
 
@@ -12,7 +16,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
-#include <QSettings>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -118,18 +121,23 @@ bool TCliContext::LoadSettings(QString& AsError)
             AsError = QStringLiteral("settings file %1 not found").arg(cfg);
             return false;
         }
-        QSettings ini(cfg, QSettings::IniFormat);
-        bool ok = false;
-        FsSearchWord = ini.value(QStringLiteral("Search/Word"), FsSearchWord).toString();
-        if (const int v = ini.value(QStringLiteral("Search/Port")).toInt(&ok); ok && v > 0 && v < 65536)
-            FiSearchPort = quint16(v);
-        if (const int v = ini.value(QStringLiteral("AT/ATUdpSendIntervalMs")).toInt(&ok); ok && v > 0)
-            FiIntervalMs = v;
-        if (const int v = ini.value(QStringLiteral("AT/ATMaxReSendNum")).toInt(&ok); ok && v >= 0)
-            FiReSendNum = v;
-        if (const int v = ini.value(QStringLiteral("AT/WaitModuleRespond")).toInt(&ok); ok)
-            gbWaitModuleRespond = v != 0;
+        // Read as the window reads it, by the program's settings objects; never written from here.
+        const TIniFile ini(cfg);
+        if (ini.IsMalformed())
+            Warn(QStringLiteral("settings file %1 is malformed; the values that could be read are used").arg(cfg));
+        for (TIniSettings* settings : ProgramSettings())
+            settings->LoadSettings(&ini);
     }
+    FsSearchWord = gIniSearch.FSearchWord;
+    if (gIniSearch.FSearchPort > 0 && gIniSearch.FSearchPort < 65536)
+        FiSearchPort = quint16(gIniSearch.FSearchPort);
+    if (gIniOpt.FATUdpSendIntervalMs > 0)
+        FiIntervalMs = gIniOpt.FATUdpSendIntervalMs;
+    if (gIniOpt.FATUartSendIntervalMs > 0)
+        FiUartIntervalMs = gIniOpt.FATUartSendIntervalMs;
+    if (gIniOpt.FATMaxReSendNum >= 0)
+        FiReSendNum = gIniOpt.FATMaxReSendNum;
+    gbWaitModuleRespond = gIniOpt.FATWaitModuleRespond;
     auto number = [this, &AsError](const char* name, int min, int max, int& target) {
         const QString opt = QString::fromLatin1(name);
         if (!FParser.isSet(opt))
@@ -151,11 +159,8 @@ bool TCliContext::LoadSettings(QString& AsError)
     if (FParser.isSet(QStringLiteral("search-word")))
         FsSearchWord = FParser.value(QStringLiteral("search-word"));
     FsDbFile = FParser.value(QStringLiteral("db"));
-    if (FsDbFile.isEmpty()) {
-        const QString dataDb = QDir(appDir).filePath(gsDbFileName);
-        const QString kivvetDb = QDir(appDir).filePath(QStringLiteral("Kivvet.db"));
-        FsDbFile = QFileInfo::exists(dataDb) || !QFileInfo::exists(kivvetDb) ? dataDb : kivvetDb;
-    }
+    if (FsDbFile.isEmpty())
+        FsDbFile = TDmDatabase::ChooseDbFile(appDir);
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "uCliCommand.h"
 #include "uDmDatabase.h"
 #include "uLineView.h"
+#include "uPublic.h"
 #include "uSendHub.h"
 
 #include <QEventLoop>
@@ -69,10 +70,13 @@ public:
     QString sSearchWord() const { return FsSearchWord; }
     quint16 iSearchPort() const { return FiSearchPort; }
     int iIntervalMs() const { return FiIntervalMs; }
+    // The send interval over a serial line: --interval, else Cfg.ini [AT] ATUartSendIntervalMs.
+    int iUartIntervalMs() const { return FParser.isSet(QStringLiteral("interval")) ? FiIntervalMs : FiUartIntervalMs; }
     int iReSendNum() const { return FiReSendNum; }
     QString sDbFile() const { return FsDbFile; }
 
-    // Reads Cfg.ini and applies the options; false with a message on a bad value.
+    // Reads Cfg.ini through the program's settings objects (as the window does) and applies the options
+    // over it; false with a message on a bad value.
     bool LoadSettings(QString& AsError);
     // The chosen transport's options; false with a message on a bad value.
     bool CheckTransportOptions(QString& AsError) const;
@@ -133,6 +137,7 @@ private:
     QString FsSearchWord;
     quint16 FiSearchPort = 48899;
     int FiIntervalMs = 1000;
+    int FiUartIntervalMs = giDefUartSendIntervalMs;
     int FiReSendNum = 3;
     QString FsDbFile;
 };

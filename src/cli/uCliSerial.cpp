@@ -6,10 +6,6 @@
 #include "uRichEditCtrl.h"
 #include "uUartTrx.h"
 
-#include <QCoreApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QSettings>
 
 #include <optional>
 
@@ -92,7 +88,7 @@ public:
         TrOpenCom p;
         if (!LineSettings(FCtx.Parser(), p, AsError))
             return false;
-        FTrx->SetQueueParams(quint32(SendInterval()), FCtx.iReSendNum());
+        FTrx->SetQueueParams(quint32(FCtx.iUartIntervalMs()), FCtx.iReSendNum());
         FTrx->SetTrxParam(p);
         if (FTrx->SetIsActive(true))
             return true;
@@ -111,21 +107,6 @@ public:
     }
 
 private:
-    // --interval, else Cfg.ini [AT] ATUartSendIntervalMs, else 1200 ms.
-    int SendInterval()
-    {
-        QCommandLineParser& p = FCtx.Parser();
-        if (p.isSet(QStringLiteral("interval")))
-            return FCtx.iIntervalMs();
-        QString cfg = p.value(QStringLiteral("cfg"));
-        const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Cfg.ini"));
-        if (cfg.isEmpty() && QFileInfo::exists(beside))
-            cfg = beside;
-        bool ok = false;
-        const int v = cfg.isEmpty() ? 0 : QSettings(cfg, QSettings::IniFormat).value(QStringLiteral("AT/ATUartSendIntervalMs")).toInt(&ok);
-        return ok && v > 0 ? v : giDefUartSendIntervalMs;
-    }
-
     TCliContext& FCtx;
     TUartTrx* FTrx = nullptr;  // owned by the context's hub
 };

@@ -1,8 +1,11 @@
 // zykcfg-cli as a user runs it: inside the PC namespace of a two-network lab, against simulated modules.
+#include "uIniSearch.h"
 #include "uNetTestKit.h"
+#include "uProgramSettings.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -177,6 +180,38 @@ TEST_F(CliNet, SearchPortHeldByAnotherProgramIsNamed)
     EXPECT_TRUE(r.sOut.contains(QStringLiteral("Process ID: %1").arg(holder->processId()))) << r.sOut.toStdString();
     EXPECT_TRUE(r.sOut.contains(QStringLiteral("socat")));
     EXPECT_TRUE(r.sOut.contains(QStringLiteral("the search port 48899 could not be bound")));
+}
+
+// One Cfg.ini, read by the window's settings load and by the CLI: both see a search word holding a comma
+// as one word (the CLI finds the module that answers only to it), and the CLI's options override the file.
+TEST_F(CliNet, ReadsCfgIniAsTheWindowDoes)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString cfg = dir.filePath(QStringLiteral("Cfg.ini"));
+    {
+        QFile f(cfg);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Search]\r\nWord=ZYK,SEARCH\r\nPort=48900\r\n[AT]\r\nATUdpSendIntervalMs=250\r\n");
+    }
+    TCfgFile windowSettings = ProgramCfgFile(cfg);
+    EXPECT_TRUE(windowSettings.Load().isEmpty());
+    EXPECT_EQ(gIniSearch.FSearchWord, QStringLiteral("ZYK,SEARCH"));
+    EXPECT_EQ(gIniSearch.FSearchPort, 48900);
+
+    ASSERT_TRUE(StartSim(1, 1, {QStringLiteral("--search-word"), QStringLiteral("ZYK,SEARCH"), QStringLiteral("--port"), QStringLiteral("48900"),
+                                QStringLiteral("--module"), Mod(1, 0)}));
+    const TRun found = Cli({QStringLiteral("discover"), QStringLiteral("--cfg"), cfg, QStringLiteral("--count"), QStringLiteral("1"),
+                            QStringLiteral("--wait"), QStringLiteral("30000"), QStringLiteral("--json")});
+    EXPECT_RUN(found, 0);
+    const QList<QJsonObject> rows = JsonLines(found.sOut);
+    ASSERT_EQ(rows.size(), 1) << found.sOut.toStdString();
+    EXPECT_EQ(rows[0].value(QStringLiteral("ip")).toString(), Mod(1, 0));
+
+    const TRun overridden = Cli({QStringLiteral("discover"), QStringLiteral("--cfg"), cfg, QStringLiteral("--search-word"), QStringLiteral("OTHER"),
+                                 QStringLiteral("--wait"), QStringLiteral("300")});
+    EXPECT_RUN(overridden, 1);
+    EXPECT_TRUE(overridden.sOut.contains(QStringLiteral("no module answered the search (keyword OTHER, port 48900)"))) << overridden.sOut.toStdString();
 }
 
 // Mistakes in a target or in the text to send are found before anything goes out; in the PC namespace, so
