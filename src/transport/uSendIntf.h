@@ -46,7 +46,8 @@ public:
     // been sent there. Register the reply handlers before calling it.
     virtual void QueueOrders(TDevice* ADev, const QList<TOrder*>& AOrders) = 0;
 
-    // Direct transmission, without queue, status or resend.
+    // Direct transmission, without the send queue, status or resend (a serial line still rests after each
+    // write before the next).
     virtual void SendStrToDev(TDevice* ADev, const QString& AsStr) = 0;
     // To every selected device, in list order.
     virtual void SendStrToDevs(const QString& AsStr) = 0;
