@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -192,7 +193,7 @@ TEST_F(UpgradeEndToEnd, CliServesOnlyTheModuleNamedWhileAnotherAsksForAnAddress)
     const QString ipB = TTwoLanLab::ModuleIp(1, 1);
     const QString macA = MacOf(ipA), macB = MacOf(ipB);
     const QString fw = Firmware(QStringLiteral("fw.bin"), "ZYK1" + TestBytes(300000, 6));
-    QProcess* simA = Sim(ipA, fw);
+    QProcess* simA = Sim(ipA, fw, {QStringLiteral("--fw-bootp-tries"), QStringLiteral("1000")});
     // B, like a boot loader, takes any address it is given; an earlier attempt left it asking for one.
     QProcess* simB = Sim(ipB, fw, {QStringLiteral("--fw-any-address"), QStringLiteral("--fw-bootp-every"), QStringLiteral("50"),
                                    QStringLiteral("--fw-bootp-tries"), QStringLiteral("1000")});
@@ -202,17 +203,32 @@ TEST_F(UpgradeEndToEnd, CliServesOnlyTheModuleNamedWhileAnotherAsksForAnAddress)
     const QStringList upgradeA{QStringLiteral(ZYK_CLI), QStringLiteral("upgrade"), QStringLiteral("--mac"), macA,
                                QStringLiteral("--ip"), ipA, QStringLiteral("--local-ip"), cPc1};
 
-    // MACs verified (the default): A gets its image, B's requests are named and go unanswered.
-    QString out;
-    EXPECT_EQ(FLab->Run(FLab->sPc, upgradeA + QStringList{fw}, &out, 60000), 0) << out.toStdString();
+    // MACs verified (the default). The PC drops A's BOOTP requests (its MAC at byte 28 of the BOOTP payload)
+    // until the command has named B, so B certainly asks during the upgrade; then A's next request goes through.
+    const QString hold = FDir.filePath(QStringLiteral("hold.nft"));
+    ASSERT_TRUE(WriteFile(hold, QStringLiteral("table inet holdA {\n  chain in {\n    type filter hook input priority 0; policy accept;\n"
+                                               "    udp dport 67 @th,288,48 0x%1 drop\n  }\n}\n")
+                                    .arg(macA.toLower())
+                                    .toLatin1()));
+    auto release = [&] {
+        FLab->Run(FLab->sPc, {QStringLiteral("nft"), QStringLiteral("delete"), QStringLiteral("table"), QStringLiteral("inet"), QStringLiteral("holdA")});
+    };
+    ASSERT_EQ(FLab->Run(FLab->sPc, {QStringLiteral("nft"), QStringLiteral("-f"), hold}), 0);
+    auto releaseAtEnd = qScopeGuard(release);
+    QProcess* cli = FLab->Spawn(FLab->sPc, upgradeA[0], upgradeA.mid(1) + QStringList{fw});
+    ASSERT_NE(cli, nullptr);
+    const QString named = QStringLiteral("BOOTP request from %1, not the module named (%2): not answered").arg(macB, macA);
+    EXPECT_TRUE(TNetLab::WaitOutput(cli, named.toLatin1(), 10000)) << TNetLab::Output(cli).constData();
+    releaseAtEnd.dismiss();
+    release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cli->state() == QProcess::NotRunning; }, 60000));
+    QString out = QString::fromLocal8Bit(TNetLab::Output(cli));
+    EXPECT_EQ(cli->exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(TNetLab::WaitOutput(simA, " received 300000 bytes: ok", 5000)) << TNetLab::Output(simA).constData();
+    EXPECT_TRUE(TNetLab::Output(simA).contains("BOOTP request 2"));  // its first request was held back
     EXPECT_TRUE(out.contains(QStringLiteral("BOOTP reply to %1: address %2").arg(macA, ipA))) << out.toStdString();
     EXPECT_FALSE(out.contains(QStringLiteral("BOOTP reply to %1").arg(macB))) << out.toStdString();
-    // B asks all along, but whether one of its requests fell within the upgrade is up to the clock.
-    if (out.contains(macB)) {
-        EXPECT_TRUE(out.contains(QStringLiteral("BOOTP request from %1, not the module named (%2): not answered").arg(macB, macA)))
-            << out.toStdString();
-    }
+    EXPECT_EQ(out.count(macB), 1) << out.toStdString();  // named once, however often it asks
     EXPECT_FALSE(TNetLab::Output(simB).contains("BOOTP reply"));
 
     // Not verified, with A switched off: B is the only one asking, takes A's address and the image. The
