@@ -8,8 +8,6 @@
 #include "uIniFwUp.h"
 #include "uProFun.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -183,15 +181,6 @@ private:
     TBootpWatch& FWatch;
 };
 
-QString CfgFile(TCliContext& ACtx)
-{
-    const QString given = ACtx.Parser().value(QStringLiteral("cfg"));
-    if (!given.isEmpty())
-        return given;
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Cfg.ini"));
-    return QFileInfo::exists(beside) ? beside : QString();
-}
-
 int RunUpgrade(TCliContext& ACtx)
 {
     const QCommandLineParser& p = ACtx.Parser();
@@ -222,10 +211,9 @@ int RunUpgrade(TCliContext& ACtx)
         return ACtx.Fail(QStringLiteral("--verify-mac and --no-verify-mac contradict each other"), ciExitUsage);
     const bool verify = !p.isSet(QStringLiteral("no-verify-mac"));
 
+    // Nothing of Cfg.ini's [FwUp] section applies here (the window's do-not-verify box least of all): the
+    // command line gives every value, and the values the logic remembers are not saved.
     TIniFwUp ini;
-    if (const QString cfg = CfgFile(ACtx); !cfg.isEmpty())
-        ini.LoadFromFile(cfg);
-    // The window's box (ChkMac) does not apply here: the command line decides.
     ini.FFwUpChkMac = !verify;
 
     // Before the server: the server's thread calls into it until the server is gone.
