@@ -22,6 +22,9 @@ struct TResText {
     X(resCfgMalformed, "The settings file %1 could not be read; defaults apply and a copy of it was kept as %2.", "设置文件 %1 无法读取；使用默认值，原文件已另存为 %2。") \
     X(resCfgNotWritten, "The settings file %1 could not be written: %2", "无法写入设置文件 %1：%2") \
     X(resCfgMalformedNoCopy, "The settings file %1 could not be read and no copy of it could be made (%2); defaults apply and the file is left as it is.", "设置文件 %1 无法读取，且无法另存副本（%2）；使用默认值，原文件保持不变。") \
+    X(resStatusNetwork, "Network · %1 modules listed, %2 selected", "网络 · 已列出 %1 个模块，选中 %2 个") \
+    X(resStatusSerialOpen, "Serial port %1 (%2) · open", "串口 %1（%2）· 已打开") \
+    X(resStatusSerialClosed, "Serial port %1 (%2) · closed", "串口 %1（%2）· 已关闭") \
     X(resCfgLeftAlone, "it could not be read and no copy of it was made, so it is left as it was", "该文件无法读取且未能另存副本，因此保持原样") \
     X(resCptSearchParams, "Search settings", "设置搜索参数") \
     X(resCptSearchWord, "Search word", "搜索字") \

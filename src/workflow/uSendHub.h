@@ -5,12 +5,10 @@
 // within the transceiver's own handler call: a listener sees the device and order in the state the
 // transceiver reported them, and may change the device list as a registered handler could.
 #include "uSendIntf.h"
+#include "uTRX.h"
 
 #include <QObject>
 #include <memory>
-
-class TTrx;
-struct TrBinding;
 
 class TSendHub : public QObject {
     Q_OBJECT

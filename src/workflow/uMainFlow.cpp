@@ -1,0 +1,86 @@
+#include "uMainFlow.h"
+
+#include "uResText.h"
+#include "uSendIntf.h"
+
+TMainFlow::TMainFlow(TDmDatabase& ADb, ILineView* ALogView, TRichEditCtrl* AMainLog, QObject* AOwner)
+    : QObject(AOwner), FDb(ADb), FSwitch(FHub, ADb, ALogView, AMainLog), FDevList(FHub)
+{
+    connect(&FSwitch, &TTransportSwitch::ApplyFeatureSwitchesRequested, this, &TMainFlow::ApplyFeatureSwitches);
+    for (auto signal : {&TTransportSwitch::ModeChanged, &TTransportSwitch::PortStateChanged,
+                        &TTransportSwitch::EnCfgBusyChanged, &TTransportSwitch::SendingChanged,
+                        &TTransportSwitch::ModeActionsEnabledChanged})
+        connect(&FSwitch, signal, this, &TMainFlow::Refresh);
+    connect(&FDevList, &TDevListLogic::SummaryChanged, this, &TMainFlow::Refresh);
+    connect(&FDevList, &TDevListLogic::SearchEnabledChanged, this, &TMainFlow::Refresh);
+    connect(&FHub, &TSendHub::SendChanged, this, &TMainFlow::Refresh);
+}
+
+TMainFlow::~TMainFlow() { Stop(); }
+
+void TMainFlow::Start()
+{
+    FbStarted = true;
+    FSwitch.StartDefault();
+    Refresh();
+}
+
+void TMainFlow::Stop()
+{
+    if (!FbStarted)
+        return;
+    FbStarted = false;
+    if (ISend* send = FHub.Send())
+        send->SetIsActive(false);
+    FHub.SetTrx(nullptr);
+}
+
+void TMainFlow::ApplyFeatureSwitches(bool AbNetwork)
+{
+    FSwitches = ComputeFeatureSwitches(FDb, AbNetwork, FHasUartFwUpService ? FHasUartFwUpService : [] { return false; });
+    emit FeatureSwitchesChanged(FSwitches);
+    Refresh();
+}
+
+TrActionStates TMainFlow::ActionStates() const
+{
+    TrActionStates s;
+    const bool network = FSwitch.bNetwork();
+    const bool open = !network && FSwitch.bPortOpen();
+    const bool haveTrx = FHub.Send() != nullptr;
+    s.bUseUdp = s.bUseUart = FSwitch.bModeActionsEnabled();
+    s.bSearch = haveTrx && network && FDevList.bSearchEnabled();
+    s.bUartOpen = haveTrx && !network && !open;
+    s.bUartClose = open;
+    s.bUartQuery = open;
+    s.bEnCfg = open && !FSwitch.bEnCfgBusy();
+    s.bEntm = open;
+    // Free text goes to the selected modules, or down the open serial line.
+    s.bSend = haveTrx && !FSwitch.bSending() && (network ? FDevList.iSelectedCount() > 0 : open);
+    return s;
+}
+
+QString TMainFlow::StatusText() const
+{
+    if (!FHub.Send())
+        return QString();
+    if (FSwitch.bNetwork())
+        return LoadResText(resStatusNetwork).arg(FDevList.iListedCount()).arg(FDevList.iSelectedCount());
+    const TrSerialTexts& t = FSwitch.SerialTexts();
+    const QString line = QStringLiteral("%1, %2, %3, %4, %5").arg(t.sBaud, t.sParity, t.sByteSize, t.sStopBits, t.sFc);
+    return LoadResText(FSwitch.bPortOpen() ? resStatusSerialOpen : resStatusSerialClosed).arg(t.sComName, line);
+}
+
+void TMainFlow::Refresh()
+{
+    const TrActionStates states = ActionStates();
+    if (!(states == FLastStates)) {
+        FLastStates = states;
+        emit ActionStatesChanged(states);
+    }
+    const QString status = StatusText();
+    if (status != FsLastStatus) {
+        FsLastStatus = status;
+        emit StatusChanged(status);
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+// TMainFlow: the main window's logic as one object, without widgets. It holds the current transceiver
+// (TSendHub), the transport switch and the device list's logic, answers which actions the window offers
+// (feature switches) and which of them can work right now, and what the status bar says. The window makes
+// one over the opened command database and its log, shows its parts and forwards the user's actions.
+#include "uDevListLogic.h"
+#include "uFeatureSwitches.h"
+#include "uSendHub.h"
+#include "uTransportSwitch.h"
+
+#include <QObject>
+#include <functional>
+
+class ILineView;
+class TDmDatabase;
+class TRichEditCtrl;
+
+// Which actions can work at this moment; an action that cannot work is never enabled.
+struct TrActionStates {
+    bool bUseUdp = true;
+    bool bUseUart = true;
+    bool bSearch = false;
+    bool bUartOpen = false;
+    bool bUartClose = false;
+    bool bUartQuery = false;
+    bool bEnCfg = false;
+    bool bEntm = false;
+    bool bSend = false;
+    friend bool operator==(const TrActionStates&, const TrActionStates&) = default;
+};
+
+class TMainFlow : public QObject {
+    Q_OBJECT
+public:
+    // `AHasUartFwUpService` answers whether a plug-in serves the serial firmware upgrade (asked only when
+    // the network upgrade does not already decide).
+    TMainFlow(TDmDatabase& ADb, ILineView* ALogView, TRichEditCtrl* AMainLog, QObject* AOwner = nullptr);
+    ~TMainFlow() override;
+
+    TSendHub& Hub() { return FHub; }
+    TTransportSwitch& Switch() { return FSwitch; }
+    TDevListLogic& DevList() { return FDevList; }
+
+    void SetUartFwUpService(std::function<bool()> AHasService) { FHasUartFwUpService = std::move(AHasService); }
+
+    // The window was first shown: the transport the option "default_use_udp" names.
+    void Start();
+    // The window goes: the transceiver is deactivated and released.
+    void Stop();
+
+    const TFeatureSwitches& FeatureSwitches() const { return FSwitches; }
+    TrActionStates ActionStates() const;
+    // "Network · 12 listed, 3 selected" or "Serial port ttyS0 (115200, None, _8, _1, NFC) · open".
+    QString StatusText() const;
+
+signals:
+    void FeatureSwitchesChanged(const TFeatureSwitches& ASwitches);
+    void ActionStatesChanged(const TrActionStates& AStates);
+    void StatusChanged(const QString& AsText);
+
+private:
+    void ApplyFeatureSwitches(bool AbNetwork);
+    // Recomputes what the actions and the status bar show, and says so when it changed.
+    void Refresh();
+
+    TDmDatabase& FDb;
+    TSendHub FHub;
+    TTransportSwitch FSwitch;
+    TDevListLogic FDevList;
+    std::function<bool()> FHasUartFwUpService;
+    TFeatureSwitches FSwitches;
+    TrActionStates FLastStates;
+    QString FsLastStatus;
+    bool FbStarted = false;
+};

@@ -1,0 +1,113 @@
+// The main window's logic as one object: which actions it offers and enables, and what the status bar says,
+// over the network (simulated modules in a throwaway lab) and over a serial line (the simulator on a
+// pseudo-terminal).
+#include "uDmDatabase.h"
+#include "uMainFlow.h"
+#include "uNetTestKit.h"
+#include "uPtyKit.h"
+#include "uResText.h"
+#include "uRichEditCtrl.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+namespace {
+
+// The flow over a copy of the shipped command set (which starts in network mode).
+struct TFlowRig {
+    QTemporaryDir Dir;
+    TDmDatabase Db;
+    TMemoryLineView View;
+    TRichEditCtrl Log{&View, QString()};
+    std::unique_ptr<TMainFlow> Flow;
+    std::vector<TFeatureSwitches> Switches;
+    QStringList Statuses;
+
+    bool Make()
+    {
+        if (!QFile::copy(QStringLiteral(ZYK_DATA_DB), Dir.filePath(QStringLiteral("data.db"))) ||
+            Db.Open(Dir.path()) != TDmDatabase::orOk)
+            return false;
+        Flow = std::make_unique<TMainFlow>(Db, &View, &Log);
+        QObject::connect(Flow.get(), &TMainFlow::FeatureSwitchesChanged, [this](const TFeatureSwitches& s) { Switches.push_back(s); });
+        QObject::connect(Flow.get(), &TMainFlow::StatusChanged, [this](const QString& s) { Statuses << s; });
+        return true;
+    }
+};
+
+class MainFlowNet : public NetLabTest {};
+
+}  // namespace
+
+TEST_F(MainFlowNet, NetworkModeOffersSearchAndSendsOnlyWithSelectedModules)
+{
+    ASSERT_TRUE(StartSim(1, 3, {QStringLiteral("--modules"), TTwoLanLab::ModuleIp(1, 0) + QStringLiteral("+3")}));
+    EnterPc();
+    TFlowRig rig;
+    ASSERT_TRUE(rig.Make());
+    rig.Flow->Start();
+    ASSERT_EQ(rig.Switches.size(), 1u);
+    EXPECT_TRUE(rig.Switches[0].bDevicePanel);
+    EXPECT_TRUE(rig.Switches[0].bSearch);
+    EXPECT_FALSE(rig.Switches[0].bUartOpen);
+    TrActionStates s = rig.Flow->ActionStates();
+    EXPECT_TRUE(s.bSearch);
+    EXPECT_FALSE(s.bSend) << "free text needs a selected module";
+    EXPECT_FALSE(s.bUartOpen || s.bUartClose || s.bEnCfg || s.bEntm || s.bUartQuery);
+    EXPECT_EQ(rig.Flow->StatusText(), LoadResText(resStatusNetwork).arg(0).arg(0));
+
+    QSignalSpy states(rig.Flow.get(), &TMainFlow::ActionStatesChanged);
+    rig.Flow->DevList().Search();
+    EXPECT_FALSE(rig.Flow->ActionStates().bSearch) << "not again while the discovery's pause runs";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rig.Flow->DevList().iListedCount() == 3 && rig.Flow->ActionStates().bSearch; }, 5000));
+    rig.Flow->DevList().SelectAll();
+    EXPECT_TRUE(rig.Flow->ActionStates().bSend);
+    EXPECT_EQ(rig.Statuses.last(), LoadResText(resStatusNetwork).arg(3).arg(3));
+    EXPECT_GE(states.size(), 2) << "the window hears of each change";
+    rig.Flow->DevList().Clear();
+    EXPECT_FALSE(rig.Flow->ActionStates().bSend);
+    EXPECT_EQ(rig.Statuses.last(), LoadResText(resStatusNetwork).arg(0).arg(0));
+    rig.Flow->Stop();
+    EXPECT_EQ(rig.Flow->Hub().Send(), nullptr);
+}
+
+TEST(MainFlowSerial, SerialActionsFollowThePortAndTheStatusNamesIt)
+{
+    SKIP_UNLESS_SOCAT();
+    TPtySim sim({}, QStringLiteral(ZYK_DATA_DB));
+    ASSERT_TRUE(sim.IsOk()) << sim.sError().toStdString();
+    TFlowRig rig;
+    ASSERT_TRUE(rig.Make());
+    rig.Flow->Switch().UseUart();
+    ASSERT_EQ(rig.Switches.size(), 1u);
+    EXPECT_FALSE(rig.Switches[0].bDevicePanel);
+    EXPECT_TRUE(rig.Switches[0].bUartOpen);
+    TrSerialTexts t;
+    t.sComName = sim.sPort();
+    rig.Flow->Switch().ApplySerialSettings(t);
+
+    struct TRow {
+        const char* sWhen;
+        bool bOpen;
+    };
+    for (const TRow& r : {TRow{"closed", false}, TRow{"open", true}, TRow{"closed again", false}}) {
+        SCOPED_TRACE(r.sWhen);
+        if (r.bOpen)
+            ASSERT_TRUE(rig.Flow->Switch().OpenPort());
+        else
+            rig.Flow->Switch().ClosePort();
+        const TrActionStates s = rig.Flow->ActionStates();
+        EXPECT_FALSE(s.bSearch);
+        EXPECT_EQ(s.bUartOpen, !r.bOpen);
+        EXPECT_EQ(s.bUartClose, r.bOpen);
+        EXPECT_EQ(s.bUartQuery, r.bOpen);
+        EXPECT_EQ(s.bEnCfg, r.bOpen);
+        EXPECT_EQ(s.bEntm, r.bOpen);
+        EXPECT_EQ(s.bSend, r.bOpen) << "free text goes down an open line only";
+        EXPECT_EQ(rig.Flow->StatusText(), LoadResText(r.bOpen ? resStatusSerialOpen : resStatusSerialClosed)
+                                              .arg(sim.sPort(), QStringLiteral("115200, None, _8, _1, NFC")));
+        EXPECT_EQ(rig.Statuses.last(), rig.Flow->StatusText());
+    }
+    rig.Flow->Hub().SetTrx(nullptr);
+}
