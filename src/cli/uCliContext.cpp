@@ -37,24 +37,6 @@ const std::vector<TCliCommand>& CliCommands() { return CommandList(); }
 void RegisterCliTransport(TCliTransportKind AKind) { TransportList().push_back(std::move(AKind)); }
 const std::vector<TCliTransportKind>& CliTransports() { return TransportList(); }
 
-void TCliWait::Done()
-{
-    FbDone = true;
-    FLoop.quit();
-}
-
-bool TCliWait::Exec(int AiMs)
-{
-    if (FbDone)
-        return true;
-    QTimer limit;
-    limit.setSingleShot(true);
-    QObject::connect(&limit, &QTimer::timeout, &FLoop, &QEventLoop::quit);
-    limit.start(AiMs);
-    FLoop.exec();
-    return FbDone;
-}
-
 void TCliLogView::AppendLine(const QString& AText)
 {
     Lines << AText;

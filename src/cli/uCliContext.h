@@ -2,12 +2,12 @@
 // What every subcommand gets: the parsed command line, the settings (Cfg.ini and options), the command
 // database, the transport, the log, output helpers and the queue runner.
 #include "uCliCommand.h"
+#include "uCliWait.h"
 #include "uDmDatabase.h"
 #include "uLineView.h"
 #include "uPublic.h"
 #include "uSendHub.h"
 
-#include <QEventLoop>
 #include <QJsonObject>
 #include <QTextStream>
 #include <memory>
@@ -26,21 +26,6 @@ public:
     void SetAttributes(TLogColor, int, bool) override {}
     void AppendLine(const QString& AText) override;
     void RequestScrollToEnd() override {}
-};
-
-// Waiting for an event: runs the event loop until Done() (called from a handler) or the time limit.
-class TCliWait {
-public:
-    void Done();
-    bool bDone() const { return FbDone; }
-    // True when Done() came (also before the call) within `AiMs`.
-    bool Exec(int AiMs);
-    // Context of the connections that feed this wait: they end with it.
-    QObject* Context() { return &FLoop; }
-
-private:
-    QEventLoop FLoop;
-    bool FbDone = false;
 };
 
 // What became of one order run through a device's queue.

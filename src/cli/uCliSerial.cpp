@@ -6,7 +6,6 @@
 #include "uRichEditCtrl.h"
 #include "uUartTrx.h"
 
-
 #include <optional>
 
 namespace {
@@ -99,6 +98,7 @@ public:
     QList<TDevice*> Discover(int, int, QString&) override { return {FTrx->GetCurrentDev()}; }
 
     TDevice* FindTarget(const QString&, int, QString&) override { return FTrx->GetCurrentDev(); }
+
     // A module answers AT commands only in configuration mode; in transparent mode it passes them on.
     QString SilenceHint() const override
     {
