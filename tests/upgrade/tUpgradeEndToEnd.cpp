@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -163,6 +165,22 @@ TEST_F(UpgradeEndToEnd, CliRunsTheWholeExchangeAndPrintsTheSteps)
     const QString reply = QStringLiteral("BOOTP reply to %1: address %2").arg(MacOf(ip), ip);
     EXPECT_EQ(steps, (QStringList{expected[1], reply, expected[3], expected[4], expected[5]})) << out.toStdString();
     EXPECT_TRUE(TNetLab::WaitOutput(sim, " received 200000 bytes: ok", 5000));
+
+    // The same as JSON lines: the steps and the reply with the MAC it answered.
+    QString json;
+    EXPECT_EQ(FLab->Run(FLab->sPc, base + QStringList{QStringLiteral("--json"), fw}, &json, 60000), 0) << json.toStdString();
+    QList<QJsonObject> objects;
+    for (const QString& line : json.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QJsonDocument doc = QJsonDocument::fromJson(line.toUtf8());
+        EXPECT_TRUE(doc.isObject()) << line.toStdString();
+        objects << doc.object();
+    }
+    const QJsonObject replyObject{{QStringLiteral("bootp_reply"), MacOf(ip)}, {QStringLiteral("address"), ip}};
+    EXPECT_TRUE(objects.contains(replyObject)) << json.toStdString();
+    ASSERT_FALSE(objects.isEmpty());
+    EXPECT_EQ(objects.last(), (QJsonObject{{QStringLiteral("step"), 3}, {QStringLiteral("text"), expected[5]}, {QStringLiteral("error"), false}}))
+        << json.toStdString();
+    EXPECT_TRUE(WaitCount(sim, " received 200000 bytes: ok", 2)) << TNetLab::Output(sim).constData();
 
     // Bad input is refused before anything is sent; a wrong firmware fails with exit status 1.
     struct TCase {
