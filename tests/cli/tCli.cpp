@@ -253,8 +253,9 @@ TEST_F(CliNet, MalformedTargetsAndUnsendableTextSendNothing)
     EXPECT_TRUE(received[1].contains(QStringLiteral("AT+VER")));
 }
 
-// Command-line mistakes need no network: each is found before anything is opened.
-TEST(Cli, BadCommandLinesExitTwoAndMissingDatabaseThree)
+// Command-line mistakes are found before anything is opened; in the PC namespace all the same, so that a
+// fault here reaches nothing but the lab.
+TEST_F(CliNet, BadCommandLinesExitTwoAndMissingDatabaseThree)
 {
     const struct {
         QStringList args;
@@ -275,12 +276,9 @@ TEST(Cli, BadCommandLinesExitTwoAndMissingDatabaseThree)
         {{QStringLiteral("read"), QStringLiteral("--version")}, 0, "zykcfg-cli 1.0.3"},
     };
     for (const auto& row : rows) {
-        QProcess p;
-        p.setProcessChannelMode(QProcess::MergedChannels);
-        p.start(QStringLiteral(ZYK_CLI), row.args);
-        ASSERT_TRUE(p.waitForFinished(30000));
-        const QString out = QString::fromLocal8Bit(p.readAll());
-        EXPECT_EQ(p.exitCode(), row.exit) << row.args.join(QLatin1Char(' ')).toStdString() << "\n" << out.toStdString();
+        QString out;
+        const int exit = FLab->Run(FLab->sPc, QStringList{QStringLiteral(ZYK_CLI)} + row.args, &out, 30000);
+        EXPECT_EQ(exit, row.exit) << row.args.join(QLatin1Char(' ')).toStdString() << "\n" << out.toStdString();
         EXPECT_TRUE(out.contains(QString::fromUtf8(row.message))) << out.toStdString();
     }
 }
