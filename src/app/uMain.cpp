@@ -1,18 +1,25 @@
 #include "uMain.h"
 
 #include "uAppIcons.h"
+#include "uDevListPane.h"
 #include "uDmDatabase.h"
+#include "uIniSearch.h"
 #include "uLogLineWidget.h"
 #include "uProFun.h"
 #include "uPublic.h"
 #include "uResText.h"
 #include "uRichEditCtrl.h"
+#include "uSendBox.h"
+#include "uSoftCfg.h"
+#include "uTransportBar.h"
 
 #include <QAction>
+#include <QActionGroup>
+#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QLineEdit>
-#include <QPushButton>
+#include <QLabel>
+#include <QMenu>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -22,13 +29,7 @@
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) { FormCreate(); }
 
-TfrmMain::~TfrmMain()
-{
-    // The log controller goes first: nothing may write into the view while it is torn down.
-    FMainLog.reset();
-    if (FDeviceList)
-        FDeviceList->clear();
-}
+TfrmMain::~TfrmMain() { FormDestroy(); }
 
 void TfrmMain::FormCreate()
 {
@@ -36,65 +37,101 @@ void TfrmMain::FormCreate()
     resize(1121, 732);
     CreateActions();
     CreatePanes();
-    statusBar()->showMessage(QString());
+    FStatus = new QLabel(this);
+    FStatus->setObjectName(QStringLiteral("StatusLabel"));
+    statusBar()->addWidget(FStatus, 1);
 
     FMainLog = std::make_unique<TRichEditCtrl>(FLogView, QString());
     FMainLog->setHeadFilter(gNetHeadFilter);
     FMainLog->setMsgFontSize(12);
 }
 
+void TfrmMain::FormDestroy()
+{
+    if (FbDestroyed)
+        return;
+    FbDestroyed = true;
+    if (FTransportBar) {
+        // The serial fields' texts for the next run; the local-IP text is kept as it was read.
+        TSoftCfg soft;
+        soft.LoadFromFile(TSoftCfg::DefaultFileName());
+        soft.FSerial = FTransportBar->SerialTexts();
+        QString error;
+        if (!soft.SaveToFile(TSoftCfg::DefaultFileName(), &error))
+            qWarning("%s", qPrintable(error));
+    }
+    // The transport goes first: closing a port still logs into the main log view.
+    if (FFlow)
+        FFlow->Stop();
+    FMainLog.reset();
+    FFlow.reset();
+}
+
 void TfrmMain::CreateActions()
 {
-    QToolBar* bar = addToolBar(QStringLiteral("Main"));
-    bar->setObjectName(QStringLiteral("MainToolBar"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
-    bar->setMovable(false);
-    bar->setIconSize(QSize(32, 32));
-    auto add = [&](QAction*& action, const QString& name, const QString& caption, const char* icon, QStyle::StandardPixmap fallback) {
-        action = bar->addAction(ThemeIcon(QString::fromLatin1(icon), fallback), caption);
+    FToolBar = addToolBar(QStringLiteral("Main"));
+    FToolBar->setObjectName(QStringLiteral("MainToolBar"));
+    FToolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    FToolBar->setMovable(false);
+    FToolBar->setIconSize(QSize(32, 32));
+    auto make = [this](QAction*& action, const QString& name, const QString& caption, const char* icon, QStyle::StandardPixmap fallback) {
+        action = new QAction(ThemeIcon(QString::fromLatin1(icon), fallback), caption, this);
         action->setObjectName(name);
     };
-    add(ActionUseUdp, QStringLiteral("ActionUseUdp"), LoadResText(resCptActionUseUdp), "network-wired", QStyle::SP_DriveNetIcon);
-    add(ActionUseUart, QStringLiteral("ActionUseUart"), LoadResText(resCptActionUseUart), "utilities-terminal", QStyle::SP_ComputerIcon);
-    bar->addSeparator();
-    add(ActionSearch, QStringLiteral("ActionSearch"), LoadResText(resCptActionSearch), "view-refresh", QStyle::SP_BrowserReload);
-    add(ActionUartOpen, QStringLiteral("ActionUartOpen"), LoadResText(resCptActionUartOpen), "media-playback-start", QStyle::SP_MediaPlay);
-    add(ActionUartClose, QStringLiteral("ActionUartClose"), LoadResText(resCptActionUartClose), "media-playback-stop", QStyle::SP_MediaStop);
-    add(ActionUartQuery, QStringLiteral("ActionUartQuery"), LoadResText(resCptActionUartQuery), "document-open", QStyle::SP_DialogOpenButton);
-    add(ActionEnCfg, QStringLiteral("ActionEnCfg"), LoadResText(resCptActionEnCfg), "preferences-system", QStyle::SP_ArrowRight);
-    add(ActionEntm, QStringLiteral("ActionEntm"), LoadResText(resCptActionEntm), "go-previous", QStyle::SP_ArrowLeft);
-    bar->addSeparator();
-    add(ActionFwUp, QStringLiteral("ActionFwUp"), LoadResText(resCptActionFwUp), "system-software-update", QStyle::SP_ArrowUp);
-    add(ActionImport, QStringLiteral("ActionImport"), LoadResText(resCptActionImport), "document-send", QStyle::SP_FileDialogDetailedView);
-    add(ActionParamsIE, QStringLiteral("ActionParamsIE"), QStringLiteral("参数导入导出"), "document-save-as", QStyle::SP_DialogSaveButton);
-    add(ActionSetCare, QStringLiteral("ActionSetCare"), QStringLiteral("指令集维护"), "accessories-text-editor", QStyle::SP_FileIcon);
-    add(ActionSoftCfg, QStringLiteral("ActionSoftCfg"), QStringLiteral("软件设置"), "preferences-other", QStyle::SP_FileDialogInfoView);
-    add(ActionLanguage, QStringLiteral("ActionLanguage"), LoadResText(resCptdxBarLargeButtonLang), "preferences-desktop-locale", QStyle::SP_TitleBarMenuButton);
-    add(ActionUiDebug, QStringLiteral("ActionUiDebug"), QStringLiteral("UI debug"), "dialog-information", QStyle::SP_MessageBoxInformation);
+    make(ActionUseUdp, QStringLiteral("ActionUseUdp"), LoadResText(resCptActionUseUdp), "network-wired", QStyle::SP_DriveNetIcon);
+    make(ActionUseUart, QStringLiteral("ActionUseUart"), LoadResText(resCptActionUseUart), "utilities-terminal", QStyle::SP_ComputerIcon);
+    make(ActionSearch, QStringLiteral("ActionSearch"), LoadResText(resCptActionSearch), "view-refresh", QStyle::SP_BrowserReload);
+    make(ActionUartOpen, QStringLiteral("ActionUartOpen"), LoadResText(resCptActionUartOpen), "media-playback-start", QStyle::SP_MediaPlay);
+    make(ActionUartClose, QStringLiteral("ActionUartClose"), LoadResText(resCptActionUartClose), "media-playback-stop", QStyle::SP_MediaStop);
+    make(ActionUartQuery, QStringLiteral("ActionUartQuery"), LoadResText(resCptActionUartQuery), "document-open", QStyle::SP_DialogOpenButton);
+    make(ActionEnCfg, QStringLiteral("ActionEnCfg"), LoadResText(resCptActionEnCfg), "preferences-system", QStyle::SP_ArrowRight);
+    make(ActionEntm, QStringLiteral("ActionEntm"), LoadResText(resCptActionEntm), "go-previous", QStyle::SP_ArrowLeft);
+    make(ActionFwUp, QStringLiteral("ActionFwUp"), LoadResText(resCptActionFwUp), "system-software-update", QStyle::SP_ArrowUp);
+    make(ActionImport, QStringLiteral("ActionImport"), LoadResText(resCptActionImport), "document-send", QStyle::SP_FileDialogDetailedView);
+    make(ActionParamsIE, QStringLiteral("ActionParamsIE"), QStringLiteral("参数导入导出"), "document-save-as", QStyle::SP_DialogSaveButton);
+    make(ActionSetCare, QStringLiteral("ActionSetCare"), QStringLiteral("指令集维护"), "accessories-text-editor", QStyle::SP_FileIcon);
+    make(ActionSoftCfg, QStringLiteral("ActionSoftCfg"), QStringLiteral("软件设置"), "preferences-other", QStyle::SP_FileDialogInfoView);
+    make(ActionLanguage, QStringLiteral("ActionLanguage"), LoadResText(resCptdxBarLargeButtonLang), "preferences-desktop-locale", QStyle::SP_TitleBarMenuButton);
+    make(ActionUiDebug, QStringLiteral("ActionUiDebug"), QStringLiteral("UI debug"), "dialog-information", QStyle::SP_MessageBoxInformation);
     ActionParamsIE->setCheckable(true);
+    ActionUseUdp->setCheckable(true);
+    ActionUseUart->setCheckable(true);
+    ActionUseUdp->setChecked(true);
+    FModeGroup = new QActionGroup(this);
+    FModeGroup->addAction(ActionUseUdp);
+    FModeGroup->addAction(ActionUseUart);
+    // Nothing works before the window's logic exists.
+    for (QAction* a : {ActionSearch, ActionUartOpen, ActionUartClose, ActionUartQuery, ActionEnCfg, ActionEntm})
+        a->setEnabled(false);
+
+    FToolBar->addActions({ActionUseUdp, ActionUseUart});
+    FToolBar->addSeparator();
+    // The serial open/close button joins after the search button once the transport switch exists; the
+    // open and close actions stay off the bar and serve the keyboard and the button.
+    FToolBar->addActions({ActionSearch, ActionUartQuery, ActionEnCfg, ActionEntm});
+    FToolBar->addSeparator();
+    FToolBar->addActions({ActionFwUp, ActionImport, ActionParamsIE, ActionSetCare, ActionSoftCfg, ActionLanguage, ActionUiDebug});
+    addActions({ActionUartOpen, ActionUartClose});
+    FSearchButton = qobject_cast<QToolButton*>(FToolBar->widgetForAction(ActionSearch));
 }
 
 void TfrmMain::CreatePanes()
 {
     FSplitter = new QSplitter(Qt::Horizontal, this);
+    FSplitter->setObjectName(QStringLiteral("MainSplitter"));
     FSplitter->setChildrenCollapsible(true);
+    FSplitter->setHandleWidth(6);
 
-    FDevicePanel = new QGroupBox(LoadResText(resCptcxGroupBoxDevs), FSplitter);
-    FDevicePanel->setObjectName(QStringLiteral("DevicePanel"));
-    auto* devLayout = new QVBoxLayout(FDevicePanel);
-    FDeviceList = new QTreeWidget(FDevicePanel);
-    FDeviceList->setObjectName(QStringLiteral("cxListViewDevs"));
-    FDeviceList->setFrameShape(QFrame::NoFrame);
-    FDeviceList->setRootIsDecorated(false);
-    FDeviceList->setHeaderLabels({LoadResText(resCptLvDevSel), LoadResText(resCptLvDevIP), LoadResText(resCptLvDevMAC),
-                                  LoadResText(resCptLvDevName), LoadResText(resCptLvDevVer)});
-    devLayout->addWidget(FDeviceList);
+    // Stands where the device list goes until the window's logic exists.
+    FDevicePlaceholder = new QGroupBox(LoadResText(resCptcxGroupBoxDevs), FSplitter);
+    FDevicePlaceholder->setObjectName(QStringLiteral("DevicePanel"));
 
     auto* paramPanel = new QGroupBox(LoadResText(resParamArea), FSplitter);
     paramPanel->setObjectName(QStringLiteral("ParamPanel"));
     auto* paramLayout = new QVBoxLayout(paramPanel);
     FParamGrid = new QTreeWidget(paramPanel);
     FParamGrid->setObjectName(QStringLiteral("cxVGridParams"));
+    FParamGrid->setAccessibleName(LoadResText(resParamArea));
     FParamGrid->setFrameShape(QFrame::NoFrame);
     FParamGrid->setHeaderHidden(true);
     paramLayout->addWidget(FParamGrid, 1);
@@ -102,33 +139,100 @@ void TfrmMain::CreatePanes()
     quickBar->setObjectName(QStringLiteral("QuickActionBar"));
     paramLayout->addWidget(quickBar);
 
-    auto* logPanel = new QGroupBox(QStringLiteral("LOG"), FSplitter);
-    logPanel->setObjectName(QStringLiteral("LogPanel"));
-    auto* logLayout = new QVBoxLayout(logPanel);
-    FLogView = new TLogLineWidget(logPanel);
+    FLogPanel = new QGroupBox(QStringLiteral("LOG"), FSplitter);
+    FLogPanel->setObjectName(QStringLiteral("LogPanel"));
+    FLogLayout = new QVBoxLayout(FLogPanel);
+    FLogView = new TLogLineWidget(FLogPanel);
     FLogView->setObjectName(QStringLiteral("MainLogView"));
+    FLogView->setAccessibleName(QStringLiteral("LOG"));
     FLogView->setFrameShape(QFrame::NoFrame);
-    logLayout->addWidget(FLogView, 1);
-    FSendEdit = new QLineEdit(logPanel);
-    FSendEdit->setObjectName(QStringLiteral("SendEdit"));
-    logLayout->addWidget(FSendEdit);
-    auto* buttons = new QHBoxLayout;
-    auto* sendButton = new QPushButton(LoadResText(resCptActionSend), logPanel);
-    auto* clearButton = new QPushButton(LoadResText(resCptClear), logPanel);
-    connect(clearButton, &QPushButton::clicked, this, [this] { FLogView->Clear(); });
-    buttons->addWidget(sendButton);
-    buttons->addWidget(clearButton);
-    logLayout->addLayout(buttons);
+    FLogLayout->addWidget(FLogView, 1);
 
-    FSplitter->addWidget(FDevicePanel);
+    FSplitter->addWidget(FDevicePlaceholder);
     FSplitter->addWidget(paramPanel);
-    FSplitter->addWidget(logPanel);
-    FSplitter->setSizes({408, 1121 - 408 - 310, 310});
+    FSplitter->addWidget(FLogPanel);
+    FSplitter->setStretchFactor(0, 0);
     FSplitter->setStretchFactor(1, 1);
+    FSplitter->setStretchFactor(2, 0);
+    ApplyPaneWidths();
     setCentralWidget(FSplitter);
 }
 
-void TfrmMain::SetDatabase(TDmDatabase* ADb) { FDb = ADb; }
+void TfrmMain::ApplyPaneWidths()
+{
+    const int width = std::max(FSplitter->width(), 1121);
+    const int left = width * 408 / 1121;
+    const int right = width * 310 / 1121;
+    FSplitter->setSizes({left, width - left - right, right});
+}
+
+void TfrmMain::SetDatabase(TDmDatabase* ADb)
+{
+    FDb = ADb;
+    if (!FDb || FFlow)
+        return;
+    FFlow = std::make_unique<TMainFlow>(*FDb, FLogView, FMainLog.get());
+    CreateFlowViews();
+    WireFlow();
+}
+
+void TfrmMain::CreateFlowViews()
+{
+    FDevPane = new TDevListPane(&FFlow->DevList());
+    FDevPane->setObjectName(QStringLiteral("DevicePanel"));
+    delete FSplitter->replaceWidget(0, FDevPane);
+    FDevicePlaceholder = nullptr;
+    ApplyPaneWidths();
+
+    FSendBox = new TSendBox(&FFlow->Switch(), FLogView, FLogPanel);
+    FLogLayout->addWidget(FSendBox);
+
+    FTransportBar = new TTransportBar(&FFlow->Switch(), this);
+    FTransportBar->SetSearchTexts(gIniSearch.FSearchWord, gIniSearch.FSearchPort);
+    TSoftCfg soft;
+    soft.LoadFromFile(TSoftCfg::DefaultFileName());
+    FTransportBar->SetSerialTexts(soft.FSerial);
+    if (FSearchButton) {
+        FSearchButton->setMenu(FTransportBar->SearchMenu());
+        FSearchButton->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    FTransportBar->PortButton()->setIconSize(FToolBar->iconSize());
+    FTransportBar->PortButton()->setToolButtonStyle(FToolBar->toolButtonStyle());
+    FPortButtonAction = FToolBar->insertWidget(ActionUartQuery, FTransportBar->PortButton());
+}
+
+void TfrmMain::WireFlow()
+{
+    TMainFlow* flow = FFlow.get();
+    TTransportSwitch* sw = &flow->Switch();
+    TDevListLogic* devs = &flow->DevList();
+    connect(ActionUseUdp, &QAction::triggered, sw, &TTransportSwitch::UseUdp);
+    connect(ActionUseUart, &QAction::triggered, sw, &TTransportSwitch::UseUart);
+    connect(ActionSearch, &QAction::triggered, devs, &TDevListLogic::Search);
+    connect(ActionUartOpen, &QAction::triggered, sw, &TTransportSwitch::OpenPort);
+    connect(ActionUartClose, &QAction::triggered, sw, &TTransportSwitch::ClosePort);
+    connect(ActionEnCfg, &QAction::triggered, sw, &TTransportSwitch::EnterCfgMode);
+    connect(ActionEntm, &QAction::triggered, sw, &TTransportSwitch::LeaveCfgMode);
+    connect(sw, &TTransportSwitch::ModeChanged, this, [this](bool AbNetwork) {
+        (AbNetwork ? ActionUseUdp : ActionUseUart)->setChecked(true);
+    });
+    connect(sw, &TTransportSwitch::ClearViewsRequested, FParamGrid, &QTreeWidget::clear);
+    connect(devs, &TDevListLogic::ClearGridRequested, FParamGrid, &QTreeWidget::clear);
+    connect(devs, &TDevListLogic::UiDebugVisibleChanged, ActionUiDebug, &QAction::setVisible);
+    connect(devs, &TDevListLogic::OpenUrlRequested, this, [](const QUrl& AUrl) { QDesktopServices::openUrl(AUrl); });
+    connect(FSendBox, &TSendBox::TextCommitted, devs, &TDevListLogic::CommitText);
+    connect(flow, &TMainFlow::FeatureSwitchesChanged, this, &TfrmMain::ApplyFeatureSwitches);
+    connect(flow, &TMainFlow::ActionStatesChanged, this, &TfrmMain::ApplyActionStates);
+    connect(flow, &TMainFlow::StatusChanged, FStatus, &QLabel::setText);
+    ApplyActionStates(flow->ActionStates());
+}
+
+QWidget* TfrmMain::DevicePanel() const
+{
+    return FDevPane ? static_cast<QWidget*>(FDevPane) : static_cast<QWidget*>(FDevicePlaceholder);
+}
+
+bool TfrmMain::bNetwork() const { return !FFlow || FFlow->Switch().bNetwork(); }
 
 QString TfrmMain::MakeTitle()
 {
@@ -140,26 +244,23 @@ void TfrmMain::showEvent(QShowEvent* event)
     QMainWindow::showEvent(event);
     if (!FbShown) {
         FbShown = true;
+        ApplyPaneWidths();
         FormShow();
     }
 }
 
 void TfrmMain::FormShow()
 {
-    if (!FDb)
+    if (!FDb || !FFlow)
         return;
     gsCompanyShortName = FDb->QueryOptStr(QStringLiteral("company_short_name"));
     gsProductName = FDb->QueryOptStr(QStringLiteral("product_name"));
     setWindowTitle(MakeTitle());
-    ApplyFeatureSwitches(FDb->QueryOptBool(QStringLiteral("default_use_udp")));
+    FFlow->Start();
 }
 
-void TfrmMain::ApplyFeatureSwitches(bool AbNetwork)
+void TfrmMain::ApplyFeatureSwitches(const TFeatureSwitches& s)
 {
-    FbNetwork = AbNetwork;
-    if (!FDb)
-        return;
-    const TFeatureSwitches s = ComputeFeatureSwitches(*FDb, AbNetwork, [] { return false; });
     ActionSetCare->setVisible(s.bSetCare);
     ActionUiDebug->setVisible(s.bUiDebug);
     ActionUseUdp->setVisible(s.bUseUdp);
@@ -171,9 +272,23 @@ void TfrmMain::ApplyFeatureSwitches(bool AbNetwork)
     ActionParamsIE->setVisible(s.bParamsIE);
     ActionParamsIE->setChecked(false);
     ActionSoftCfg->setVisible(s.bSoftCfg);
-    FDevicePanel->setVisible(s.bDevicePanel);
+    DevicePanel()->setVisible(s.bDevicePanel);
     ActionSearch->setVisible(s.bSearch);
     ActionUartQuery->setVisible(s.bUartQuery);
     ActionUartOpen->setVisible(s.bUartOpen);
     ActionUartClose->setVisible(s.bUartClose);
+    if (FPortButtonAction)
+        FPortButtonAction->setVisible(s.bUartOpen || s.bUartClose);
+}
+
+void TfrmMain::ApplyActionStates(const TrActionStates& s)
+{
+    ActionUseUdp->setEnabled(s.bUseUdp);
+    ActionUseUart->setEnabled(s.bUseUart);
+    ActionSearch->setEnabled(s.bSearch);
+    ActionUartOpen->setEnabled(s.bUartOpen);
+    ActionUartClose->setEnabled(s.bUartClose);
+    ActionUartQuery->setEnabled(s.bUartQuery);
+    ActionEnCfg->setEnabled(s.bEnCfg);
+    ActionEntm->setEnabled(s.bEntm);
 }

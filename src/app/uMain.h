@@ -1,20 +1,28 @@
 #pragma once
-// The main window: toolbar, device list, parameter area and log. Workflows live in their own files;
-// this window wires them to the screen.
+// The main window: toolbar, device list, parameter area and log, and a status bar. What it does is decided
+// by TMainFlow (src/workflow); the window shows its parts and forwards the user's actions to it.
 #include "uFeatureSwitches.h"
+#include "uMainFlow.h"
 
 #include <QMainWindow>
 #include <memory>
 
 class QAction;
-class QLineEdit;
+class QActionGroup;
+class QGroupBox;
+class QLabel;
 class QSplitter;
-class QToolButton;
+class QToolBar;
 class QTreeWidget;
+class QToolButton;
+class QVBoxLayout;
 class QWidget;
+class TDevListPane;
 class TDmDatabase;
 class TLogLineWidget;
 class TRichEditCtrl;
+class TSendBox;
+class TTransportBar;
 
 class TfrmMain : public QMainWindow {
     Q_OBJECT
@@ -22,13 +30,15 @@ public:
     explicit TfrmMain(QWidget* parent = nullptr);
     ~TfrmMain() override;
 
-    // The command database, opened after the window was created and before it is shown.
+    // The command database, opened after the window was created and before it is shown: the window's
+    // logic and the panes that show it are made here.
     void SetDatabase(TDmDatabase* ADb);
     TRichEditCtrl* MainLog() const { return FMainLog.get(); }
     TLogLineWidget* MainLogView() const { return FLogView; }
+    // Null before SetDatabase.
+    TMainFlow* Flow() const { return FFlow.get(); }
 
-    void ApplyFeatureSwitches(bool AbNetwork);
-    bool bNetwork() const { return FbNetwork; }
+    bool bNetwork() const;
     static QString MakeTitle();
 
     QAction* ActionUseUdp = nullptr;
@@ -46,7 +56,11 @@ public:
     QAction* ActionSoftCfg = nullptr;
     QAction* ActionLanguage = nullptr;
     QAction* ActionUiDebug = nullptr;
-    QWidget* DevicePanel() const { return FDevicePanel; }
+    QWidget* DevicePanel() const;
+    TDevListPane* DevListPane() const { return FDevPane; }
+    TTransportBar* TransportBar() const { return FTransportBar; }
+    TSendBox* SendBox() const { return FSendBox; }
+    QLabel* StatusLabel() const { return FStatus; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -54,17 +68,34 @@ protected:
 private:
     void FormCreate();
     void FormShow();
+    void FormDestroy();
     void CreateActions();
     void CreatePanes();
+    // The panes and controls that show the window's logic.
+    void CreateFlowViews();
+    void WireFlow();
+    void ApplyFeatureSwitches(const TFeatureSwitches& ASwitches);
+    void ApplyActionStates(const TrActionStates& AStates);
+    // The designed pane widths (408 | rest | 310 at 1121 pixels), scaled to the window's width.
+    void ApplyPaneWidths();
 
     TDmDatabase* FDb = nullptr;
+    std::unique_ptr<TMainFlow> FFlow;
     bool FbShown = false;
-    bool FbNetwork = true;
+    bool FbDestroyed = false;
+    QToolBar* FToolBar = nullptr;
+    QActionGroup* FModeGroup = nullptr;
+    QToolButton* FSearchButton = nullptr;
+    QAction* FPortButtonAction = nullptr;
     QSplitter* FSplitter = nullptr;
-    QWidget* FDevicePanel = nullptr;
-    QTreeWidget* FDeviceList = nullptr;
+    QGroupBox* FDevicePlaceholder = nullptr;
+    TDevListPane* FDevPane = nullptr;
     QTreeWidget* FParamGrid = nullptr;
-    QLineEdit* FSendEdit = nullptr;
+    QGroupBox* FLogPanel = nullptr;
+    QVBoxLayout* FLogLayout = nullptr;
     TLogLineWidget* FLogView = nullptr;
+    TSendBox* FSendBox = nullptr;
+    TTransportBar* FTransportBar = nullptr;
+    QLabel* FStatus = nullptr;
     std::unique_ptr<TRichEditCtrl> FMainLog;
 };

@@ -55,8 +55,6 @@ TrActionStates TMainFlow::ActionStates() const
     s.bUartQuery = open;
     s.bEnCfg = open && !FSwitch.bEnCfgBusy();
     s.bEntm = open;
-    // Free text goes to the selected modules, or down the open serial line.
-    s.bSend = haveTrx && !FSwitch.bSending() && (network ? FDevList.iSelectedCount() > 0 : open);
     return s;
 }
 

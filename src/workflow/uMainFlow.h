@@ -25,7 +25,6 @@ struct TrActionStates {
     bool bUartQuery = false;
     bool bEnCfg = false;
     bool bEntm = false;
-    bool bSend = false;
     friend bool operator==(const TrActionStates&, const TrActionStates&) = default;
 };
 

@@ -5,10 +5,22 @@
 #include "uIniSearch.h"
 #include "uIniSys.h"
 #include "uMain.h"
+#include "uDevListPane.h"
+#include "uNetTestKit.h"
+#include "uPtyKit.h"
+#include "uResText.h"
+#include "uSendBox.h"
+#include "uTransportBar.h"
 #include "uProFun.h"
 #include "uRichEditCtrl.h"
 
+#include <QAccessible>
 #include <QAction>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTableView>
+#include <QToolBar>
+#include <QToolButton>
 #include <QApplication>
 #include <QFile>
 #include "uLogLineWidget.h"
@@ -20,10 +32,19 @@
 
 namespace {
 
-class MainWindow : public testing::Test {
+// The window works on the network from its start: it runs inside a throwaway lab's PC namespace, never on
+// the host's own networks (root; skips and says why elsewhere).
+class MainWindow : public NetLabTest {
 protected:
     void SetUp() override
     {
+        NetLabTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        EnterPc();
+        // "SoftCfg.ini" lands in the working folder: the test's own.
+        FsOldCwd = QDir::currentPath();
+        QDir::setCurrent(dir.path());
         gIniOpt = TIniOpt();
         gIniSearch = TIniSearch();
         gIniSys = TIniSys();
@@ -31,7 +52,14 @@ protected:
         gsCompanyShortName = "ZYK";
         gsProductName = "VX";
     }
-    void TearDown() override { gbShowStream = true; }
+    void TearDown() override
+    {
+        gbShowStream = true;
+        if (!FsOldCwd.isEmpty())
+            QDir::setCurrent(FsOldCwd);
+        NetLabTest::TearDown();
+    }
+    QString FsOldCwd;
 
     // Runs start-up, shows the window, lets it settle, then runs shutdown.
     QString RunOnce(const std::function<void(TfrmMain&)>& check = nullptr)
@@ -39,7 +67,8 @@ protected:
         TAppRun run(dir.path());
         run.Start();
         run.MainForm()->show();
-        QTest::qWait(50);
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(run.MainForm()));
+        run.MainForm()->MainLogView()->Flush();
         const QString title = run.MainForm()->windowTitle();
         if (check)
             check(*run.MainForm());
@@ -113,7 +142,7 @@ TEST_F(MainWindow, ShowStreamFromCfgIniSilencesTrafficAndIsWrittenBack)
     RunOnce([](TfrmMain& w) {
         w.MainLog()->AddTx("AT+VER\r\n");
         w.MainLog()->AddHint("visible");
-        QTest::qWait(10);
+        w.MainLogView()->Flush();
         EXPECT_FALSE(w.MainLogView()->Text().contains("AT+VER"));
         EXPECT_TRUE(w.MainLogView()->Text().contains("visible"));
     });
@@ -127,7 +156,6 @@ TEST_F(MainWindow, AnUnusableCommandDatabaseIsReportedInTheLogAndNothingIsLost)
     f.write("not a database at all");
     f.close();
     const QString title = RunOnce([this](TfrmMain& w) {
-        QTest::qWait(10);
         const QString log = w.MainLogView()->Text();
         EXPECT_TRUE(log.contains("not an SQLite database")) << log.toStdString();
         EXPECT_TRUE(log.contains(dir.filePath("data.db")));
@@ -145,7 +173,6 @@ TEST_F(MainWindow, AMalformedCfgIniIsReportedAndKeptAside)
     f.write(QByteArray("\x00\x01\x02garbage\xFF", 11));
     f.close();
     RunOnce([](TfrmMain& w) {
-        QTest::qWait(10);
         EXPECT_TRUE(w.MainLogView()->Text().contains("could not be read"));
     });
     const QStringList backups = QDir(dir.path()).entryList({"Cfg.ini.*.bak"});
@@ -155,9 +182,8 @@ TEST_F(MainWindow, AMalformedCfgIniIsReportedAndKeptAside)
     EXPECT_EQ(ini.ReadString("Search", "Port", ""), "48899");
 }
 
-TEST(Program, StartsOffscreenInAnEmptyFolderAndSavesItsSettingsWhenTerminated)
+TEST_F(MainWindow, TheProgramStartsOffscreenInAnEmptyFolderAndSavesItsSettingsWhenTerminated)
 {
-    QTemporaryDir dir;
     const QString exe = dir.filePath("zykcfg");
     ASSERT_TRUE(QFile::copy(ZYK_PROGRAM, exe));
     QProcess program;
@@ -165,12 +191,13 @@ TEST(Program, StartsOffscreenInAnEmptyFolderAndSavesItsSettingsWhenTerminated)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     program.setProcessEnvironment(env);
     program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(exe, {});
+    program.setWorkingDirectory(dir.path());
+    // "ip netns exec" becomes the program (same process), inside the lab.
+    program.start("ip", {"netns", "exec", FLab->sPc, exe});
     ASSERT_TRUE(program.waitForStarted(10000));
-    // data.db appears once the window exists and the database is open
-    for (int i = 0; i < 300 && !QFile::exists(dir.filePath("data.db")); ++i)
-        QTest::qWait(20);
-    QTest::qWait(300);
+    // data.db appears once the window exists and the database is open; the signal handler is in place
+    // before either, and handles the signal in the event loop.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir.filePath("data.db")); }, 20000)) << program.readAll().toStdString();
     ::kill(pid_t(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(20000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
@@ -179,6 +206,7 @@ TEST(Program, StartsOffscreenInAnEmptyFolderAndSavesItsSettingsWhenTerminated)
     EXPECT_TRUE(ini.Exists());
     EXPECT_EQ(ini.ReadString("AT", "ATUdpSendIntervalMs", ""), "1000");
     EXPECT_EQ(ini.ReadString("Search", "Word", ""), gsDefSearchWord);
+    EXPECT_TRUE(QFile::exists(dir.filePath("SoftCfg.ini"))) << "the serial fields are remembered in the working folder";
 }
 
 TEST_F(MainWindow, AFolderThatCannotBeWrittenIsReportedAndTheProgramRunsWithoutCommands)
@@ -186,7 +214,8 @@ TEST_F(MainWindow, AFolderThatCannotBeWrittenIsReportedAndTheProgramRunsWithoutC
     TAppRun run("/proc/zykcfg-no-such-folder");
     run.Start();
     run.MainForm()->show();
-    QTest::qWait(50);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(run.MainForm()));
+    run.MainForm()->MainLogView()->Flush();
     const QString log = run.MainForm()->MainLogView()->Text();
     EXPECT_TRUE(log.contains("cannot be opened or created")) << log.toStdString();
     EXPECT_TRUE(log.contains("could not be written")) << log.toStdString();
@@ -195,4 +224,85 @@ TEST_F(MainWindow, AFolderThatCannotBeWrittenIsReportedAndTheProgramRunsWithoutC
     QString error;
     EXPECT_FALSE(run.Shutdown(&error));
     EXPECT_FALSE(error.isEmpty());
+}
+
+// --- the window's wiring: a click reaches the logic, the logic's answer reaches the screen ----------------
+
+TEST_F(MainWindow, DiscoveryFromTheToolbarListsTheModulesAndTheStatusBarCountsThem)
+{
+    ASSERT_TRUE(StartSim(1, 3, {QStringLiteral("--modules"), TTwoLanLab::ModuleIp(1, 0) + QStringLiteral("+3")}));
+    TAppRun run(dir.path());
+    run.Start();
+    TfrmMain& w = *run.MainForm();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_TRUE(w.ActionSearch->isEnabled());
+    w.ActionSearch->trigger();
+    QTableView* list = w.DevListPane()->ListView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 3 && w.ActionSearch->isEnabled(); }, 5000));
+    EXPECT_EQ(w.StatusLabel()->text(), LoadResText(resStatusNetwork).arg(3).arg(0));
+    // A click in the first column selects the row's module; the status bar follows.
+    const QRect cell = list->visualRect(list->model()->index(1, 0));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, cell.center());
+    EXPECT_EQ(w.StatusLabel()->text(), LoadResText(resStatusNetwork).arg(3).arg(1));
+    EXPECT_TRUE(run.Shutdown());
+}
+
+TEST_F(MainWindow, TheSerialLineOpensFromTheToolbarAndTypedTextReachesTheModule)
+{
+    SKIP_UNLESS_SOCAT();
+    {
+        TDmDatabase db;
+        ASSERT_TRUE(QFile::copy(QStringLiteral(ZYK_DATA_DB), dir.filePath("data.db")));
+        db.Open(dir.path());
+        db.InsOptItem("default_use_udp", "0", "", "SYS");
+    }
+    TPtySim sim({}, QStringLiteral(ZYK_DATA_DB));
+    ASSERT_TRUE(sim.IsOk()) << sim.sError().toStdString();
+    TAppRun run(dir.path());
+    run.Start();
+    TfrmMain& w = *run.MainForm();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    ASSERT_FALSE(w.bNetwork());
+    EXPECT_FALSE(w.ActionEnCfg->isEnabled()) << "configuration mode needs an open port";
+    TrSerialTexts texts;
+    texts.sComName = sim.sPort();
+    w.TransportBar()->SetSerialTexts(texts);
+    QTest::mouseClick(w.TransportBar()->PortButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Flow()->Switch().bPortOpen(); }, 5000));
+    EXPECT_EQ(w.TransportBar()->PortButton()->text(), LoadResText(resCptActionUartClose));
+    EXPECT_TRUE(w.ActionEnCfg->isEnabled());
+    EXPECT_TRUE(w.StatusLabel()->text().contains(sim.sPort()));
+    EXPECT_EQ(w.StatusLabel()->text(), w.Flow()->StatusText());
+
+    QPlainTextEdit* edit = w.SendBox()->Edit();
+    edit->setFocus();
+    QTest::keyClicks(edit, "at+ver");
+    QTest::keyClick(edit, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sim.Output().contains("serial <-  at+ver\\r\\n"); }, 5000)) << sim.Output().toStdString();
+    EXPECT_TRUE(run.Shutdown());
+}
+
+TEST_F(MainWindow, EveryToolbarButtonIsReachableUnderItsCaption)
+{
+    TAppRun run(dir.path());
+    run.Start();
+    TfrmMain& w = *run.MainForm();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QList<QAction*> actions = {w.ActionUseUdp, w.ActionUseUart, w.ActionSearch, w.ActionFwUp, w.ActionImport};
+    for (QAction* a : actions) {
+        SCOPED_TRACE(a->objectName().toStdString());
+        QWidget* button = w.findChild<QToolBar*>("MainToolBar")->widgetForAction(a);
+        ASSERT_NE(button, nullptr);
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(button);
+        ASSERT_NE(face, nullptr);
+        EXPECT_EQ(face->text(QAccessible::Name), a->text());
+        EXPECT_EQ(face->state().disabled, !a->isEnabled());
+    }
+    QAccessibleInterface* status = QAccessible::queryAccessibleInterface(w.StatusLabel());
+    ASSERT_NE(status, nullptr);
+    EXPECT_EQ(status->text(QAccessible::Name), w.StatusLabel()->text());
+    EXPECT_TRUE(run.Shutdown());
 }

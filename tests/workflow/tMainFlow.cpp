@@ -40,7 +40,7 @@ class MainFlowNet : public NetLabTest {};
 
 }  // namespace
 
-TEST_F(MainFlowNet, NetworkModeOffersSearchAndSendsOnlyWithSelectedModules)
+TEST_F(MainFlowNet, NetworkModeOffersSearchAndCountsListedAndSelectedModules)
 {
     ASSERT_TRUE(StartSim(1, 3, {QStringLiteral("--modules"), TTwoLanLab::ModuleIp(1, 0) + QStringLiteral("+3")}));
     EnterPc();
@@ -53,7 +53,6 @@ TEST_F(MainFlowNet, NetworkModeOffersSearchAndSendsOnlyWithSelectedModules)
     EXPECT_FALSE(rig.Switches[0].bUartOpen);
     TrActionStates s = rig.Flow->ActionStates();
     EXPECT_TRUE(s.bSearch);
-    EXPECT_FALSE(s.bSend) << "free text needs a selected module";
     EXPECT_FALSE(s.bUartOpen || s.bUartClose || s.bEnCfg || s.bEntm || s.bUartQuery);
     EXPECT_EQ(rig.Flow->StatusText(), LoadResText(resStatusNetwork).arg(0).arg(0));
 
@@ -62,11 +61,9 @@ TEST_F(MainFlowNet, NetworkModeOffersSearchAndSendsOnlyWithSelectedModules)
     EXPECT_FALSE(rig.Flow->ActionStates().bSearch) << "not again while the discovery's pause runs";
     ASSERT_TRUE(QTest::qWaitFor([&] { return rig.Flow->DevList().iListedCount() == 3 && rig.Flow->ActionStates().bSearch; }, 5000));
     rig.Flow->DevList().SelectAll();
-    EXPECT_TRUE(rig.Flow->ActionStates().bSend);
     EXPECT_EQ(rig.Statuses.last(), LoadResText(resStatusNetwork).arg(3).arg(3));
     EXPECT_GE(states.size(), 2) << "the window hears of each change";
     rig.Flow->DevList().Clear();
-    EXPECT_FALSE(rig.Flow->ActionStates().bSend);
     EXPECT_EQ(rig.Statuses.last(), LoadResText(resStatusNetwork).arg(0).arg(0));
     rig.Flow->Stop();
     EXPECT_EQ(rig.Flow->Hub().Send(), nullptr);
@@ -104,7 +101,6 @@ TEST(MainFlowSerial, SerialActionsFollowThePortAndTheStatusNamesIt)
         EXPECT_EQ(s.bUartQuery, r.bOpen);
         EXPECT_EQ(s.bEnCfg, r.bOpen);
         EXPECT_EQ(s.bEntm, r.bOpen);
-        EXPECT_EQ(s.bSend, r.bOpen) << "free text goes down an open line only";
         EXPECT_EQ(rig.Flow->StatusText(), LoadResText(r.bOpen ? resStatusSerialOpen : resStatusSerialClosed)
                                               .arg(sim.sPort(), QStringLiteral("115200, None, _8, _1, NFC")));
         EXPECT_EQ(rig.Statuses.last(), rig.Flow->StatusText());
