@@ -1,11 +1,12 @@
 #pragma once
-// The grid, its read workflow and a transceiver over a copy of the shipped command set, for the
+// The grid, its read and write workflows and a transceiver over a copy of the shipped command set, for the
 // tests that read and write simulated modules: over the network in a throwaway lab, or on a
 // pseudo-terminal. The transceiver's log tells what went out; the main log holds the workflows' lines.
 #include "uDmDatabase.h"
 #include "uMemoryLineView.h"
 #include "uParamGridModel.h"
 #include "uParamRead.h"
+#include "uParamWrite.h"
 #include "uRichEditCtrl.h"
 #include "uSendHub.h"
 #include "uTRX.h"
@@ -31,9 +32,11 @@ struct TParamRig {
     TRichEditCtrl MainLog{&MainView, QString()};
     std::unique_ptr<TParamGridModel> Grid;
     std::unique_ptr<TParamRead> Read;
+    std::unique_ptr<TParamWrite> Write;
 
     ~TParamRig()
     {
+        Write.reset();
         Read.reset();
         Grid.reset();
         Hub.SetTrx(nullptr);
@@ -48,6 +51,7 @@ struct TParamRig {
         Hub.SetTrx(std::move(ATrx));
         Grid = std::make_unique<TParamGridModel>(Db, Hub);
         Read = std::make_unique<TParamRead>(*Grid, Hub, Db, &MainLog);
+        Write = std::make_unique<TParamWrite>(*Grid, Hub, &MainLog);
         return true;
     }
     QModelIndex Row(const QString& AsWord) const { return Grid->GridRowByName(TQueryOrder::GetCmdRowName(AsWord)); }
