@@ -542,7 +542,12 @@ bool TParamGridModel::setData(const QModelIndex& AIndex, const QVariant& AValue,
     const int editor = AIndex.column() - 1;
     if (editor < 0 || editor >= int(row->Editors.size()))
         return false;
-    row->Editors[size_t(editor)].Value = AValue;
+    // An editor left without a change (Tab, Enter, leaving the cell) writes nothing; an unset value shows
+    // as empty text, so committing an empty text to it is no change either.
+    QVariant& value = row->Editors[size_t(editor)].Value;
+    if (value.toString() == AValue.toString())
+        return true;
+    value = AValue;
     emit dataChanged(AIndex, AIndex, {Qt::DisplayRole, Qt::EditRole});
     emit EditorValueCommitted(AIndex);
     return true;

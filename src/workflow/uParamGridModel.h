@@ -11,7 +11,7 @@
 //   Qt::DisplayRole     category: its caption; command row: its editors' captions joined with ", ";
 //                       editor cell: its value as text
 //   Qt::EditRole        editor cell: its value (a null QVariant when unset); setData() on it is a user's
-//                       committed edit and emits EditorValueCommitted
+//                       committed edit and emits EditorValueCommitted when the value's text changed
 //   Qt::ToolTipRole     category: its hint; editor cell: the parameter's hint
 //   Qt::BackgroundRole  every cell of a command row: light yellow while waiting, red after a failed or timed
 //                       out read, none otherwise

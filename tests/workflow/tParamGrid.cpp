@@ -366,6 +366,8 @@ TEST_F(ParamGrid, ClickMarkerFollowsTheLastEditorClickedAndEditsAreCommitted)
     EXPECT_FALSE(model.flags(model.index(0, 0)).testFlag(Qt::ItemIsSelectable)) << "categories take no cursor";
     model.SetRowValues(Cmd("UART"), {QStringLiteral("4800"), QStringLiteral("7")});
     EXPECT_EQ(committed.size(), 0) << "values from a reply are no edit";
+    ASSERT_TRUE(model.setData(model.EditorIndex(Cmd("UART"), 0), QStringLiteral("4800")));
+    EXPECT_EQ(committed.size(), 0) << "a commit without a change is no edit";
     ASSERT_TRUE(model.setData(model.EditorIndex(Cmd("UART"), 0), QStringLiteral("19200")));
     ASSERT_EQ(committed.size(), 1);
     EXPECT_EQ(committed[0][0].value<QModelIndex>(), model.EditorIndex(Cmd("UART"), 0));

@@ -128,15 +128,21 @@ TEST_F(ParamWriteNet, SetAllWritesEveryCommandRowWithDefaultsForRowsNeverRead)
     // A fresh read leaves SocketB collapsed and unread: its row holds the defaults.
     ASSERT_NO_FATAL_FAILURE(ReadInto(devs[0]));
     ASSERT_EQ(rig.Style(QStringLiteral("SOCKB")), csWaitQueryResult);
+    // A command without parameters gets a row without editors and without a command word: never written.
+    devs[0]->Orders().AddQuery(QStringLiteral("RELD"))->setsCatg(QStringLiteral("Advanced"));
+    rig.Grid->BuildParamGrid(devs[0]);
+    ASSERT_TRUE(rig.Row(QStringLiteral("RELD")).isValid());
+    ASSERT_EQ(rig.Grid->EditorCount(rig.Row(QStringLiteral("RELD"))), 0);
     QStringList rows;
     for (const QModelIndex& row : rig.Grid->FlatRows())
-        if (rig.Grid->bIsCommandRow(row))
+        if (rig.Grid->bIsCommandRow(row) && rig.Grid->EditorCount(row) > 0)
             rows << QStringLiteral("AT+%1=%2").arg(rig.Grid->GetsCmdWordByGridRow(row), rig.Grid->GetsParamsByGridRow(row));
     const int sent = int(rig.Sent().size());
     rig.Write->SetAll();
     EXPECT_EQ(devs[0]->Queue().size(), rows.size());
     ASSERT_TRUE(Idle(devs[0])) << rig.TrxDump();
     EXPECT_EQ(rig.Sent().mid(sent), rows);
+    EXPECT_FALSE(rig.Sent().contains(QStringLiteral("AT+=")));
     EXPECT_TRUE(rows.contains(QStringLiteral("AT+SOCKB=TCPC,192.168.0.202,8235")));
     EXPECT_EQ(rig.MainLines(QStringLiteral("[Success]"), LoadResText(resSetSuccess)), int(rows.size()) + 1);
 
