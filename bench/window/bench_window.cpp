@@ -1,11 +1,19 @@
 // Window benchmark, in namespaces it builds and removes (root):
 //  1. start-up: time from starting zykcfg to its first painted window, and its resident memory then,
 //     against an empty QMainWindow program started and watched the same way;
-//  2. a discovery burst: 1000 simulated modules answering one search in the real window; every module must
-//     be listed, and the longest stall of the window's event loop during the burst is printed.
+//  2. a discovery burst: 1000 simulated modules answering one search in the real window (offscreen); every
+//     module must be listed, and the longest stall of the window's event loop during the burst is printed
+//     against the same window's idle event loop.
+#include "uAppRun.h"
+#include "uDevListPane.h"
+#include "uMain.h"
 #include "uNetLab.h"
 
-#include <QCoreApplication>
+#include <QAbstractItemModel>
+#include <QAction>
+#include <QApplication>
+#include <QTableView>
+#include <QTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -91,11 +99,75 @@ void BenchStartUp(TTwoLanLab& ALab)
                 kib / baseKiB);
 }
 
+// The longest gap between the ticks of a 1 ms timer while `ADone` is false (or `AiLimitMs` passed).
+struct TStall {
+    double dLongestMs = 0;
+    double dTotalMs = 0;
+};
+TStall ProbeEventLoop(const std::function<bool()>& ADone, int AiLimitMs)
+{
+    TStall stall;
+    QElapsedTimer clock, sinceTick;
+    clock.start();
+    sinceTick.start();
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        stall.dLongestMs = std::max(stall.dLongestMs, double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+    });
+    probe.start(1);
+    while (!ADone() && clock.elapsed() < AiLimitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    stall.dTotalMs = double(clock.nsecsElapsed()) / 1e6;
+    return stall;
+}
+
+void BenchDiscoveryBurst(TTwoLanLab& ALab)
+{
+    const int modules = 1000;
+    if (!ALab.AddModuleAddrs(1, modules)) {
+        std::printf("discovery burst: module addresses failed: %s\n", qPrintable(ALab.sError()));
+        return;
+    }
+    QProcess* sim = ALab.Spawn(ALab.LanNs(1), QStringLiteral(ZYK_MODSIM),
+                               {QStringLiteral("--db"), QStringLiteral(ZYK_DATA_DB), QStringLiteral("--modules"),
+                                TTwoLanLab::ModuleIp(1, 0) + QStringLiteral("+%1").arg(modules)});
+    if (!TNetLab::WaitOutput(sim, "ready:", 60000)) {
+        std::printf("discovery burst: the simulator did not start\n");
+        return;
+    }
+    TNetLab::TEnter in(ALab.sPc);
+    QTemporaryDir dir;
+    QFile::copy(QStringLiteral(ZYK_DATA_DB), dir.filePath(QStringLiteral("data.db")));
+    const QString oldCwd = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    {
+        TAppRun run(dir.path());
+        run.Start();
+        TfrmMain& window = *run.MainForm();
+        window.resize(1121, 732);
+        window.show();
+        // Peer: the same event loop with the window shown and nothing arriving, for as long as a burst lasts.
+        const TStall idle = ProbeEventLoop([] { return false; }, 1000);
+        const QAbstractItemModel* list = window.DevListPane()->ListView()->model();
+        window.ActionSearch->trigger();
+        const TStall burst = ProbeEventLoop([&] { return list->rowCount() >= modules; }, 30000);
+        std::printf("discovery burst in the window: %d of %d modules listed in %.0f ms; longest event-loop stall %.1f ms "
+                    "(goal < 50), idle window %.1f ms, ratio %.1f\n",
+                    list->rowCount(), modules, burst.dTotalMs, burst.dLongestMs, idle.dLongestMs,
+                    burst.dLongestMs / std::max(idle.dLongestMs, 0.001));
+        run.Shutdown();
+    }
+    QDir::setCurrent(oldCwd);
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    QCoreApplication app(argc, argv);
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     if (const QString why = TNetLab::SkipReason(); !why.isEmpty()) {
         std::printf("bench_window: %s\n", qPrintable(why));
         return 1;
@@ -106,5 +178,6 @@ int main(int argc, char* argv[])
         return 1;
     }
     BenchStartUp(lab);
+    BenchDiscoveryBurst(lab);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "uRichEditCtrl.h"
 
 #include <QDir>
+#include <QPointer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -194,7 +195,7 @@ void TUdpSvr::ReadSocket(QUdpSocket* ASocket)
 {
     // Only the socket that signalled is read: reading another one here would leave that one's own
     // pending notification with nothing to read, and Qt would not notify it again.
-    for (;;) {
+    for (int done = 0;; ++done) {
         int index = -1;
         for (int i = 0; i < BindingCount(); ++i)
             if (FBindings[size_t(i)].Socket == ASocket)
@@ -202,6 +203,15 @@ void TUdpSvr::ReadSocket(QUdpSocket* ASocket)
         // The bindings may have been rebuilt by a handler that ran the event loop.
         if (index < 0 || !ASocket->hasPendingDatagrams())
             return;
+        if (done == ciDatagramsPerTurn) {
+            // A burst (a thousand discovery answers) is read in slices, in order, so that the window paints
+            // and timers tick between them.
+            QMetaObject::invokeMethod(this, [this, socket = QPointer<QUdpSocket>(ASocket)] {
+                if (socket)
+                    ReadSocket(socket);
+            }, Qt::QueuedConnection);
+            return;
+        }
         ReadOne(index);
     }
 }

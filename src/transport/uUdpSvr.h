@@ -19,6 +19,8 @@ class QUdpSocket;
 class TUdpSvr : public QObject {
     Q_OBJECT
 public:
+    // Datagrams handled in one event-loop turn before the rest of a burst waits for the next turn.
+    static constexpr int ciDatagramsPerTurn = 32;
     // Longest datagram received; a longer one is an error on reception and is dropped.
     static constexpr int ciRecvBufferSize = 8192;
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 
 namespace {
 
@@ -77,6 +78,32 @@ TEST_F(UdpSvrNet, BindsEveryLocalAddressBroadcastsFromEachAndRebindsOnlyWhenNeed
 
     ASSERT_TRUE(svr.setActive(false));
     EXPECT_FALSE(svr.Active());
+}
+
+TEST_F(UdpSvrNet, ABurstIsReadInOrderInSlicesThatLetTheEventLoopRun)
+{
+    EnterPc();
+    TUdpSvr svr;
+    const int burst = 5 * TUdpSvr::ciDatagramsPerTurn + 3;
+    std::vector<int> got;
+    int ticksDuringBurst = 0;
+    svr.setOnRead([&got](const QByteArray& d, const TrBinding&) { got.push_back(d.toInt()); });
+    ASSERT_TRUE(svr.F5Bindings(48899));
+    auto stranger = LanSocket(1, QStringLiteral("10.1.0.2"), 5556);
+    for (int i = 0; i < burst; ++i)
+        ASSERT_GT(stranger->writeDatagram(QByteArray::number(i), QHostAddress(csPc1), 48899), 0);
+    // Everything is queued at the PC before the event loop sees the first datagram; a zero timer counts
+    // the loop's turns while the burst is being read.
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        if (!got.empty() && int(got.size()) < burst)
+            ++ticksDuringBurst;
+    });
+    tick.start(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return int(got.size()) == burst; }, 5000)) << got.size();
+    for (int i = 0; i < burst; ++i)
+        ASSERT_EQ(got[size_t(i)], i) << "in the order sent";
+    EXPECT_GE(ticksDuringBurst, 1) << "the event loop ran between slices";
 }
 
 TEST_F(UdpSvrNet, ReceptionLogsKindsDecodesAsciiAndDropsOverlongDatagrams)
