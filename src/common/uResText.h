@@ -37,7 +37,10 @@ struct TResText {
     X(resCptByteSize, "Data bits", "数据位") \
     X(resCptStopBits, "Stop bits", "停止位") \
     X(resCptFc, "Flow control", "流   控") \
-    X(resCptSendBox, "Text to send", "发送内容")
+    X(resCptSendBox, "Text to send", "发送内容") \
+    X(resHintbtnSet, "Press this button and every parameter on the screen, including those not expanded, is sent to the connected device", "点击此按钮，界面上所有的参数(包括未展开的参数)都将发送到连接的设备") \
+    X(resGridRowWaiting, "Waiting for the answer", "等待应答") \
+    X(resGridRowNotRead, "Not read", "未读取")
 
 #define ZYK_DECLARE_RES_TEXT(name, english, chinese) inline constexpr TResText name{#name, english, chinese};
 ZYK_RES_TEXTS(ZYK_DECLARE_RES_TEXT)

@@ -4,6 +4,7 @@
 #include "uDmDatabase.h"
 #include "uParam.h"
 #include "uProFun.h"
+#include "uResText.h"
 #include "uSendHub.h"
 
 #include <QBrush>
@@ -18,6 +19,17 @@ QString AsciiLower(QString AsText)
         if (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
             c = QChar(c.unicode() - 'A' + 'a');
     return AsText;
+}
+
+// A command row's read state as a screen reader says it.
+QString ContentStyleText(TeContentStyle AStyle)
+{
+    switch (AStyle) {
+    case csWaitQueryResult: return LoadResText(resGridRowWaiting);
+    case csQueryResultSuccess: return LoadResText(resQuerySuccess);
+    case csQueryResultFailure: return LoadResText(resQueryFail);
+    default: return LoadResText(resGridRowNotRead);
+    }
 }
 
 const QString csTextEdit = QStringLiteral("TcxTextEditProperties");
@@ -496,6 +508,7 @@ QVariant TParamGridModel::data(const QModelIndex& AIndex, int AiRole) const
     switch (AiRole) {
     case grContentStyle: return int(row->ContentStyle);
     case grEditorCount: return int(row->Editors.size());
+    case Qt::AccessibleDescriptionRole: return ContentStyleText(row->ContentStyle);
     case Qt::BackgroundRole:
         if (row->ContentStyle == csWaitQueryResult)
             return QBrush(QColor(255, 255, 128));
@@ -524,6 +537,7 @@ QVariant TParamGridModel::data(const QModelIndex& AIndex, int AiRole) const
     case grParamType: return e.sParamType;
     case grOptions: return e.Options;
     case grCaption: return e.sCaption;
+    case Qt::AccessibleTextRole: return e.sCaption + QStringLiteral(": ") + e.Value.toString();
     default: return {};
     }
 }

@@ -30,6 +30,8 @@
 //   grOptions           QStringList (editor cell): the drop-down's items or the radio buttons' captions
 //   grCaption           QString (editor cell): the editor's caption
 //   grMarked            bool (editor cell): carries the click marker
+//   Qt::AccessibleTextRole         editor cell: "caption: value"
+//   Qt::AccessibleDescriptionRole  every cell of a command row: its read state (waiting, success, failure, not read)
 #include <QAbstractItemModel>
 #include <QHash>
 #include <QStringList>
