@@ -213,6 +213,7 @@ void TfrmMain::WireFlow()
     connect(ActionUartClose, &QAction::triggered, sw, &TTransportSwitch::ClosePort);
     connect(ActionEnCfg, &QAction::triggered, sw, &TTransportSwitch::EnterCfgMode);
     connect(ActionEntm, &QAction::triggered, sw, &TTransportSwitch::LeaveCfgMode);
+    connect(ActionUartQuery, &QAction::triggered, &flow->Read(), &TParamRead::QueryCurrentDev);
     connect(sw, &TTransportSwitch::ModeChanged, this, [this](bool AbNetwork) {
         (AbNetwork ? ActionUseUdp : ActionUseUart)->setChecked(true);
     });

@@ -4,8 +4,17 @@
 #include "uSendIntf.h"
 
 TMainFlow::TMainFlow(TDmDatabase& ADb, ILineView* ALogView, TRichEditCtrl* AMainLog, QObject* AOwner)
-    : QObject(AOwner), FDb(ADb), FSwitch(FHub, ADb, ALogView, AMainLog), FDevList(FHub)
+    : QObject(AOwner), FDb(ADb), FSwitch(FHub, ADb, ALogView, AMainLog), FDevList(FHub), FGrid(ADb, FHub),
+      FRead(FGrid, FHub, ADb, AMainLog), FWrite(FGrid, FHub, AMainLog)
 {
+    // A click in the list (or its menu) reads the device into the grid; a written device's row shows how it went.
+    connect(&FDevList, &TDevListLogic::ReadRequested, &FRead, &TParamRead::QueryDevParams);
+    connect(&FDevList, &TDevListLogic::ClearGridRequested, &FGrid, &TParamGridModel::Clear);
+    connect(&FDevList, &TDevListLogic::SelectionChanged, &FGrid, &TParamGridModel::UpdateDevsRow);
+    connect(&FSwitch, &TTransportSwitch::ClearViewsRequested, &FGrid, &TParamGridModel::Clear);
+    connect(&FWrite, &TParamWrite::DevImageRequested, this, [this](TDevice* ADev, int AiImage) {
+        FDevList.Model()->SetImageIndex(FDevList.Model()->LvItemByDev(ADev), AiImage);
+    });
     connect(&FSwitch, &TTransportSwitch::ApplyFeatureSwitchesRequested, this, &TMainFlow::ApplyFeatureSwitches);
     for (auto signal : {&TTransportSwitch::ModeChanged, &TTransportSwitch::PortStateChanged,
                         &TTransportSwitch::EnCfgBusyChanged, &TTransportSwitch::SendingChanged,

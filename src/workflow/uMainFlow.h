@@ -1,10 +1,14 @@
 #pragma once
 // TMainFlow: the main window's logic as one object, without widgets. It holds the current transceiver
-// (TSendHub), the transport switch and the device list's logic, answers which actions the window offers
+// (TSendHub), the transport switch, the device list's logic, the parameter grid with its read and write
+// workflows, and answers which actions the window offers
 // (feature switches) and which of them can work right now, and what the status bar says. The window makes
 // one over the opened command database and its log, shows its parts and forwards the user's actions.
 #include "uDevListLogic.h"
 #include "uFeatureSwitches.h"
+#include "uParamGridModel.h"
+#include "uParamRead.h"
+#include "uParamWrite.h"
 #include "uSendHub.h"
 #include "uTransportSwitch.h"
 
@@ -39,6 +43,9 @@ public:
     TSendHub& Hub() { return FHub; }
     TTransportSwitch& Switch() { return FSwitch; }
     TDevListLogic& DevList() { return FDevList; }
+    TParamGridModel& Grid() { return FGrid; }
+    TParamRead& Read() { return FRead; }
+    TParamWrite& Write() { return FWrite; }
 
     void SetUartFwUpService(std::function<bool()> AHasService) { FHasUartFwUpService = std::move(AHasService); }
 
@@ -66,6 +73,9 @@ private:
     TSendHub FHub;
     TTransportSwitch FSwitch;
     TDevListLogic FDevList;
+    TParamGridModel FGrid;
+    TParamRead FRead;
+    TParamWrite FWrite;
     std::function<bool()> FHasUartFwUpService;
     TFeatureSwitches FSwitches;
     TrActionStates FLastStates;

@@ -107,3 +107,39 @@ TEST(MainFlowSerial, SerialActionsFollowThePortAndTheStatusNamesIt)
     }
     rig.Flow->Hub().SetTrx(nullptr);
 }
+
+TEST_F(MainFlowNet, AClickReadsTheModuleIntoTheGridAndAFailedWriteMarksOnlyItsRow)
+{
+    // Two modules; the second refuses writes of MID.
+    ASSERT_TRUE(StartSim(1, 2, {QStringLiteral("--module"), TTwoLanLab::ModuleIp(1, 0), QStringLiteral("--fail"),
+                                QStringLiteral("MID"), QStringLiteral("--module"), TTwoLanLab::ModuleIp(1, 1)}));
+    EnterPc();
+    TFlowRig rig;
+    ASSERT_TRUE(rig.Make());
+    rig.Flow->Start();
+    TDevListLogic& devs = rig.Flow->DevList();
+    devs.Search();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return devs.iListedCount() == 2; }, 5000));
+    const int good = devs.Model()->DevByLvItem(0)->DsIp() == TTwoLanLab::ModuleIp(1, 0) ? 0 : 1;
+    const int bad = 1 - good;
+
+    // A click on the IP column of the good module reads it: the grid shows its version once answered.
+    devs.LeftClick(good, 1);
+    TParamGridModel& grid = rig.Flow->Grid();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QModelIndex ver = grid.GridRowByName(QStringLiteral("cxGrid_Cmd_VER"));
+        return ver.isValid() && grid.ContentStyle(ver) == csQueryResultSuccess;
+    }, 10000));
+    EXPECT_EQ(rig.Flow->Hub().Send()->GetCurrentDev(), devs.Model()->DevByLvItem(good));
+
+    // Both selected, one value of MID committed: the good module takes it, the other's row is marked.
+    devs.SelectAll();
+    const QModelIndex mid = grid.GridRowByName(QStringLiteral("cxGrid_Cmd_MID"));
+    ASSERT_TRUE(mid.isValid());
+    ASSERT_TRUE(grid.setData(grid.EditorIndex(mid, 0), QStringLiteral("FLOW-TEST"), Qt::EditRole));
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return devs.Model()->index(bad, 0).data(TDevListModel::lrImageIndex).toInt() == TDevListModel::liSetFailed;
+    }, 10000));
+    EXPECT_EQ(devs.Model()->index(good, 0).data(TDevListModel::lrImageIndex).toInt(), TDevListModel::liSelected);
+    rig.Flow->Stop();
+}
