@@ -195,31 +195,39 @@ void TUdpSvr::ReadSocket(QUdpSocket* ASocket)
 {
     // Only the socket that signalled is read: reading another one here would leave that one's own
     // pending notification with nothing to read, and Qt would not notify it again.
-    for (int done = 0;; ++done) {
-        int index = -1;
-        for (int i = 0; i < BindingCount(); ++i)
-            if (FBindings[size_t(i)].Socket == ASocket)
-                index = i;
-        // The bindings may have been rebuilt by a handler that ran the event loop.
-        if (index < 0 || !ASocket->hasPendingDatagrams())
-            return;
+    while (ASocket->hasPendingDatagrams())
+        FReceived.push_back({ASocket, ASocket->receiveDatagram()});
+    HandleQueued();
+}
+
+void TUdpSvr::HandleQueued()
+{
+    FbHandleScheduled = false;
+    // A burst (a thousand discovery answers) is handled in slices, in order, so that the window paints and
+    // timers tick between them.
+    for (int done = 0; !FReceived.empty(); ++done) {
         if (done == ciDatagramsPerTurn) {
-            // A burst (a thousand discovery answers) is read in slices, in order, so that the window paints
-            // and timers tick between them.
-            QMetaObject::invokeMethod(this, [this, socket = QPointer<QUdpSocket>(ASocket)] {
-                if (socket)
-                    ReadSocket(socket);
-            }, Qt::QueuedConnection);
+            if (!FbHandleScheduled) {
+                FbHandleScheduled = true;
+                QMetaObject::invokeMethod(this, &TUdpSvr::HandleQueued, Qt::QueuedConnection);
+            }
             return;
         }
-        ReadOne(index);
+        const TReceived received = std::move(FReceived.front());
+        FReceived.pop_front();
+        // The bindings may have been rebuilt since: a datagram of a socket that is gone is dropped.
+        for (int i = 0; i < BindingCount(); ++i)
+            if (received.Socket && FBindings[size_t(i)].Socket == received.Socket) {
+                HandleOne(i, received.Datagram);
+                break;
+            }
     }
 }
 
-void TUdpSvr::ReadOne(int AiIndex)
+void TUdpSvr::HandleOne(int AiIndex, const QNetworkDatagram& ADatagram)
 {
+    const QNetworkDatagram& dg = ADatagram;
     QUdpSocket* sock = FBindings[size_t(AiIndex)].Socket;
-    const QNetworkDatagram dg = sock->receiveDatagram();
     const QString peerIp = DottedIp(dg.senderAddress());
     const quint16 peerPort = quint16(dg.senderPort());
     if (!dg.isValid()) {

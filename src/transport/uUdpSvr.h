@@ -6,9 +6,12 @@
 #include "uRichEditCtrl.h"
 
 #include <QByteArray>
+#include <QNetworkDatagram>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -65,9 +68,19 @@ private:
         QUdpSocket* Socket = nullptr;  // open while the server is active
     };
 
+    // A datagram taken from its socket, waiting for its turn.
+    struct TReceived {
+        QPointer<QUdpSocket> Socket;
+        QNetworkDatagram Datagram;
+    };
+
     void CloseSockets();
+    // Takes every pending datagram of the socket that signalled (Qt signals a socket again only once it
+    // has been read empty) and handles the queue.
     void ReadSocket(QUdpSocket* ASocket);
-    void ReadOne(int AiIndex);
+    // Handles at most ciDatagramsPerTurn queued datagrams, in order; the rest wait for the next turn.
+    void HandleQueued();
+    void HandleOne(int AiIndex, const QNetworkDatagram& ADatagram);
     void SendFrom(int AiIndex, const QString& AIP, quint16 APort, const QByteArray& ABuffer);
     void LogTraffic(const QByteArray& ABytes, TeLineType ALineType, const QString& AsWhois);
     void LogWarn(const QString& AsText);
@@ -77,4 +90,6 @@ private:
     std::vector<TBindingSlot> FBindings;
     bool FbActive = false;
     TReadHandler FOnRead;
+    std::deque<TReceived> FReceived;
+    bool FbHandleScheduled = false;
 };

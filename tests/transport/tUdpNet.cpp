@@ -104,6 +104,9 @@ TEST_F(UdpSvrNet, ABurstIsReadInOrderInSlicesThatLetTheEventLoopRun)
     for (int i = 0; i < burst; ++i)
         ASSERT_EQ(got[size_t(i)], i) << "in the order sent";
     EXPECT_GE(ticksDuringBurst, 1) << "the event loop ran between slices";
+    // And the socket still hears what comes after a burst.
+    ASSERT_GT(stranger->writeDatagram(QByteArray::number(burst), QHostAddress(csPc1), 48899), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return int(got.size()) == burst + 1; }, 5000)) << "nothing after the burst";
 }
 
 TEST_F(UdpSvrNet, ReceptionLogsKindsDecodesAsciiAndDropsOverlongDatagrams)
