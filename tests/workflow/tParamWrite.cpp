@@ -109,7 +109,31 @@ TEST_F(ParamWriteNet, WithNoModuleSelectedAnEditSendsNothingAndStaysInTheGrid)
     EXPECT_EQ(rig.Values(QStringLiteral("DNS")), QStringLiteral("9.9.9.9"));
     EXPECT_EQ(devs[0]->Orders().FindQueryCmd(QStringLiteral("DNS"))->Params().GetItem(0)->sParamChanged(),
               QStringLiteral("9.9.9.9"));
+    // A row never read shows its default, but its last read value, the old one, is empty.
+    ASSERT_NO_FATAL_FAILURE(Edit(QStringLiteral("SOCKB"), 0, QStringLiteral("UDPC")));
+    EXPECT_EQ(rig.MainLines(QStringLiteral("[Hint]"), QStringLiteral("Protocol[SOCKB]: -> UDPC")), 1) << rig.MainDump();
     EXPECT_TRUE(images.empty());
+}
+
+TEST_F(ParamWriteNet, AFailureInASetAllRunDropsTheRestWithOneFailureLine)
+{
+    ASSERT_NO_FATAL_FAILURE(Start(1, {QStringLiteral("--fail"), QStringLiteral("WANN"), QStringLiteral("--module"), Mod(0)}));
+    ASSERT_NO_FATAL_FAILURE(ReadInto(devs[0]));
+    QStringList rows;
+    for (const QModelIndex& row : rig.Grid->FlatRows())
+        if (rig.Grid->bIsCommandRow(row))
+            rows << QStringLiteral("AT+%1=%2").arg(rig.Grid->GetsCmdWordByGridRow(row), rig.Grid->GetsParamsByGridRow(row));
+    const qsizetype wann = rows.indexOf(QRegularExpression(QStringLiteral("AT\\+WANN=.*")));
+    ASSERT_GT(wann, 0);
+    const int sent = int(rig.Sent().size());
+    images.clear();
+    rig.Write->SetAll();
+    ASSERT_TRUE(Idle(devs[0])) << rig.TrxDump();
+    EXPECT_EQ(rig.Sent().mid(sent), rows.mid(0, wann + 1));
+    EXPECT_EQ(rig.MainLines(QStringLiteral("[Warn]"), LoadResText(resSetFail)), 1) << rig.MainDump();
+    EXPECT_EQ(rig.MainLines(QStringLiteral("[Warn]"), QStringLiteral("%1-%2-[WANN]").arg(LoadResText(resSetFail), devs[0]->DsMac())), 1);
+    ASSERT_FALSE(images.empty());
+    EXPECT_EQ(images.back(), std::make_pair(devs[0], int(TDevListModel::liSetFailed)));
 }
 
 TEST_F(ParamWriteNet, SetAllWritesEveryCommandRowWithDefaultsForRowsNeverRead)
