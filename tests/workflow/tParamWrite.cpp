@@ -172,7 +172,7 @@ TEST_F(ParamWriteNet, SetAllWritesEveryCommandRowWithDefaultsForRowsNeverRead)
 
     rig.Grid->SetExpanded(rig.Grid->GridRowByName(QStringLiteral("cxGrid_Catg_SocketB")), true);
     rig.Read->QueryCatgRowParams(rig.Grid->GridRowByName(QStringLiteral("cxGrid_Catg_SocketB")));
-    ASSERT_TRUE(Idle(devs[0]));
+    ASSERT_TRUE(Idle(devs[0])) << rig.TrxDump();
     EXPECT_EQ(rig.Values(QStringLiteral("SOCKB")), QStringLiteral("TCPC,192.168.0.202,8235"));
 }
 
