@@ -13,6 +13,7 @@
 
 #include <QAccessible>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -312,4 +313,52 @@ TEST(QuickBar, TheSetAllButtonComesFirstInBoldAndAddedButtonsFollow)
     EXPECT_EQ(setAll.count(), 1);
     bar.ClearButtons();
     EXPECT_EQ(bar.actions().size(), 1) << "the set-all button stays";
+}
+
+namespace {
+void UseChinese(bool AbChinese)
+{
+    if (!AbChinese) {
+        SetResTextTranslator(nullptr);
+        return;
+    }
+    SetResTextTranslator([](const QString& AsName) -> std::optional<QString> {
+        for (const TResText& t : RegisteredResTexts())
+            if (AsName == QLatin1String(t.sName))
+                return QString::fromUtf8(t.sChinese);
+        return std::nullopt;
+    });
+}
+} // namespace
+
+// The grid as a user sees it after a read, in Chinese and in English; saved as PNG files when ZYK_SHOT_DIR
+// names a folder.
+TEST_F(ParamGridView, TheGridRendersADevicesValuesInBothLanguages)
+{
+    for (const bool chinese : {true, false}) {
+        SCOPED_TRACE(chinese ? "Chinese" : "English");
+        UseChinese(chinese);
+        model.setiLanguage(chinese ? ciLangChinese : ciLangEnglish);
+        db.DefQueryOrders(dev->Orders());
+        model.BuildParamGrid(dev);
+        // A read that answered the first rows, failed on one and still waits for the rest.
+        const QStringList answered{"VER", "MID", "MAC", "E", "WEBU", "WANN", "DNS"};
+        const QList<QStringList> values{{"V1.0.7"}, {"ZK-200"}, {"AABBCCDDEEFF"}, {"on"}, {"admin", "admin"},
+                                        {"static", "10.0.0.5", "255.255.255.0", "10.0.0.1"}, {"10.0.0.1"}};
+        for (int i = 0; i < answered.size(); ++i) {
+            const QModelIndex row = Cmd(answered[i].toLatin1().constData());
+            model.SetRowValues(row, values[i]);
+            model.SetContentStyle(row, csQueryResultSuccess);
+        }
+        model.SetContentStyle(Cmd("WEBPORT"), csQueryResultFailure);
+        model.SetRowValues(Cmd("WEBPORT"), {});
+        model.RowClicked(Cmd("WANN"), 1);
+        view->resize(760, 900);
+        const QImage image = view->grab().toImage();
+        if (const QString dir = qEnvironmentVariable("ZYK_SHOT_DIR"); !dir.isEmpty())
+            image.save(QDir(dir).filePath(QStringLiteral("grid-%1.png").arg(chinese ? "zh" : "en")));
+        EXPECT_EQ(image.size(), QSize(760, 900) * view->devicePixelRatio());
+        EXPECT_EQ(Catg("Network").data().toString(), chinese ? QStringLiteral("网络设置") : QStringLiteral("Network"));
+    }
+    UseChinese(false);
 }
