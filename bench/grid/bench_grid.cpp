@@ -93,8 +93,8 @@ int main(int argc, char* argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    std::printf("%-6s %8s %12s %12s %12s %12s %8s\n", "size", "rows", "grid ms", "grid us/row", "peer ms", "peer us/row",
-                "ratio");
+    std::printf("%-6s %8s %12s %12s %12s %12s %12s %8s\n", "size", "rows", "grid ms", "(model ms)", "grid us/row", "peer ms",
+                "peer us/row", "ratio");
     double perRow10 = 0;
     double perRow100 = 0;
     for (const int factor : ciFactors) {
@@ -114,6 +114,7 @@ int main(int argc, char* argv[])
 
         std::vector<double> grid;
         std::vector<double> peer;
+        std::vector<double> modelOnly;
         int rows = 0;
         for (int run = 0; run < ciRuns; ++run) {
             // The view and the model made once per run, as the window holds them; the build is the cost.
@@ -127,6 +128,9 @@ int main(int argc, char* argv[])
                 Show(view);
             }));
             rows = int(model.FlatRows().size());
+            // The model's share: the same build with no view attached.
+            TParamGridModel bare(db, hub);
+            modelOnly.push_back(MsOf([&] { bare.BuildParamGrid(dev); }));
             QTreeWidget tree;
             tree.resize(cViewSize);
             tree.show();
@@ -141,8 +145,8 @@ int main(int argc, char* argv[])
         const double g = Median(grid);
         const double p = Median(peer);
         const double gPerRow = g * 1000 / rows;
-        std::printf("%-6s %8d %12.2f %12.2f %12.2f %12.2f %8.2f\n", qPrintable(QStringLiteral("%1x").arg(factor)), rows, g,
-                    gPerRow, p, p * 1000 / rows, g / p);
+        std::printf("%-6s %8d %12.2f %12.2f %12.2f %12.2f %12.2f %8.2f\n", qPrintable(QStringLiteral("%1x").arg(factor)), rows,
+                    g, Median(modelOnly), gPerRow, p, p * 1000 / rows, g / p);
         if (factor == 10)
             perRow10 = gPerRow;
         if (factor == 100)

@@ -3,9 +3,12 @@
 #include "uParamEditors.h"
 #include "uParamGridModel.h"
 
+#include <QComboBox>
 #include <QHeaderView>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRadioButton>
+#include <QStyleOptionComboBox>
 
 TParamGridView::TParamGridView(TParamGridModel* AModel, QWidget* AParent)
     : QTreeView(AParent), FModel(AModel), FDelegate(new TParamEditorDelegate(this))
@@ -170,6 +173,28 @@ void TParamGridView::mousePressEvent(QMouseEvent* AEvent)
     const bool onButton = ExpandButtonRect(hit).contains(AEvent->position().toPoint());
     FExpandCatgRow = onButton ? QPersistentModelIndex(hit.siblingAtColumn(0)) : QPersistentModelIndex();
     QTreeView::mousePressEvent(AEvent);
+    ForwardClickToEditor(AEvent->position().toPoint());
+}
+
+void TParamGridView::ForwardClickToEditor(const QPoint& APos)
+{
+    // The press that opened an editor also does what it would have done on the editor: choose the radio
+    // button under it, or open the drop-down's list when it hit the button.
+    QWidget* editor = indexWidget(indexAt(APos));
+    if (!editor)
+        return;
+    const QPoint inEditor = editor->mapFrom(viewport(), APos);
+    if (auto* radio = qobject_cast<QRadioButton*>(editor->childAt(inEditor))) {
+        if (!radio->isChecked())
+            radio->click();
+    } else if (auto* combo = qobject_cast<QComboBox*>(editor)) {
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = true;
+        const QRect arrow = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, combo);
+        if (arrow.contains(inEditor))
+            combo->showPopup();
+    }
 }
 
 void TParamGridView::mouseReleaseEvent(QMouseEvent* AEvent)

@@ -42,6 +42,7 @@ protected:
     void drawRow(QPainter* APainter, const QStyleOptionViewItem& AOption, const QModelIndex& AIndex) const override;
 
 private:
+    void ForwardClickToEditor(const QPoint& APos);
     void ApplyModelLayout();
     void ApplyColumnWidths();
     void FollowExpanded(const QModelIndex& ATopLeft, const QModelIndex& ABottomRight, const QList<int>& ARoles);

@@ -11,6 +11,7 @@
 #include "uSendHub.h"
 #include "uUdpTrx.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QComboBox>
 #include <QDir>
@@ -159,6 +160,37 @@ TEST_F(ParamGridView, EnterAndTabCommitTheTypedValueAndMoveToTheNextCell)
         EXPECT_EQ(view->currentIndex(), model.EditorIndex(row, 1));
         EXPECT_NE(view->indexWidget(model.EditorIndex(row, 1)), nullptr) << "the next cell is open for editing";
     }
+}
+
+TEST_F(ParamGridView, PickingADropDownItemOrARadioButtonCommitsAtOnce)
+{
+    // One click on a radio button of a cell not yet open chooses it.
+    const QModelIndex radios = FirstVisible(ekRadioGroup);
+    const QStringList options = radios.data(TParamGridModel::grOptions).toStringList();
+    const int other = options.indexOf(radios.data(Qt::EditRole).toString()) == 0 ? 1 : 0;
+    QSignalSpy committed(&model, &TParamGridModel::EditorValueCommitted);
+    ASSERT_EQ(view->indexWidget(radios), nullptr);
+    const QRect cell = view->visualRect(radios);
+    // Where the button's circle is painted: the left of its half of the cell.
+    const QPoint circle(cell.left() + 10 + other * (cell.width() / 2), cell.center().y());
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, circle);
+    EXPECT_EQ(committed.count(), 1);
+    EXPECT_EQ(radios.data(Qt::EditRole).toString(), options[other]);
+
+    const QModelIndex combo = FirstVisible(ekComboBox);
+    auto* box = qobject_cast<QComboBox*>(Open(combo));
+    ASSERT_NE(box, nullptr);
+    committed.clear();
+    const int pick = box->currentIndex() == 1 ? 0 : 1;
+    const QString picked = box->itemText(pick);
+    box->showPopup();
+    QAbstractItemView* list = box->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(list->window()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(pick, 0)).center());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return committed.count() == 1; }));
+    EXPECT_EQ(combo.data(Qt::EditRole).toString(), picked);
+    // The list closes (while it shows, it takes every click).
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !list->window()->isVisible(); }));
 }
 
 TEST_F(ParamGridView, TheLastEditorOfARowMovesOnToTheNextVisibleRowsFirstEditor)
