@@ -193,6 +193,24 @@ TEST_F(ParamGridView, PickingADropDownItemOrARadioButtonCommitsAtOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !list->window()->isVisible(); }));
 }
 
+TEST_F(ParamGridView, APressOnADropDownsButtonOpensItsListAndAPressOnItsTextDoesNot)
+{
+    const QModelIndex cell = FirstVisible(ekComboBox);
+    view->scrollTo(cell);
+    const QRect rect = view->visualRect(cell);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.left() + 10, rect.center().y()));
+    auto* box = qobject_cast<QComboBox*>(view->indexWidget(cell));
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->view()->isVisible());
+    view->setCurrentIndex(model.EditorIndex(Cmd("VER"), 0));
+    ASSERT_EQ(view->indexWidget(cell), nullptr);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, QPoint(rect.right() - 8, rect.center().y()));
+    box = qobject_cast<QComboBox*>(view->indexWidget(cell));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return box->view()->isVisible(); }));
+    box->hidePopup();
+}
+
 TEST_F(ParamGridView, TheLastEditorOfARowMovesOnToTheNextVisibleRowsFirstEditor)
 {
     const QModelIndex row = Cmd("VER");
