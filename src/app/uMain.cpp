@@ -1,12 +1,15 @@
 #include "uMain.h"
 
 #include "uAppIcons.h"
+#include "uBatchPanel.h"
 #include "uDevListPane.h"
 #include "uDmDatabase.h"
 #include "uIniSearch.h"
 #include "uLogLineWidget.h"
+#include "uParamGridView.h"
 #include "uProFun.h"
 #include "uPublic.h"
+#include "uQuickBar.h"
 #include "uResText.h"
 #include "uRichEditCtrl.h"
 #include "uSendBox.h"
@@ -24,7 +27,6 @@
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) { FormCreate(); }
@@ -94,6 +96,7 @@ void TfrmMain::CreateActions()
     make(ActionLanguage, QStringLiteral("ActionLanguage"), LoadResText(resCptdxBarLargeButtonLang), "preferences-desktop-locale", QStyle::SP_TitleBarMenuButton);
     make(ActionUiDebug, QStringLiteral("ActionUiDebug"), QStringLiteral("UI debug"), "dialog-information", QStyle::SP_MessageBoxInformation);
     ActionParamsIE->setCheckable(true);
+    ActionImport->setCheckable(true);
     ActionUseUdp->setCheckable(true);
     ActionUseUart->setCheckable(true);
     ActionUseUdp->setChecked(true);
@@ -126,18 +129,12 @@ void TfrmMain::CreatePanes()
     FDevicePlaceholder = new QGroupBox(LoadResText(resCptcxGroupBoxDevs), FSplitter);
     FDevicePlaceholder->setObjectName(QStringLiteral("DevicePanel"));
 
-    auto* paramPanel = new QGroupBox(LoadResText(resParamArea), FSplitter);
-    paramPanel->setObjectName(QStringLiteral("ParamPanel"));
-    auto* paramLayout = new QVBoxLayout(paramPanel);
-    FParamGrid = new QTreeWidget(paramPanel);
-    FParamGrid->setObjectName(QStringLiteral("cxVGridParams"));
-    FParamGrid->setAccessibleName(LoadResText(resParamArea));
-    FParamGrid->setFrameShape(QFrame::NoFrame);
-    FParamGrid->setHeaderHidden(true);
-    paramLayout->addWidget(FParamGrid, 1);
-    auto* quickBar = new QToolBar(paramPanel);
-    quickBar->setObjectName(QStringLiteral("QuickActionBar"));
-    paramLayout->addWidget(quickBar);
+    FParamPanel = new QGroupBox(LoadResText(resParamArea), FSplitter);
+    FParamPanel->setObjectName(QStringLiteral("ParamPanel"));
+    FParamLayout = new QVBoxLayout(FParamPanel);
+    // Stands where the grid goes until the window's logic exists.
+    FParamPlaceholder = new QLabel(FParamPanel);
+    FParamLayout->addWidget(FParamPlaceholder, 1);
 
     FLogPanel = new QGroupBox(QStringLiteral("LOG"), FSplitter);
     FLogPanel->setObjectName(QStringLiteral("LogPanel"));
@@ -149,13 +146,28 @@ void TfrmMain::CreatePanes()
     FLogLayout->addWidget(FLogView, 1);
 
     FSplitter->addWidget(FDevicePlaceholder);
-    FSplitter->addWidget(paramPanel);
+    FSplitter->addWidget(FParamPanel);
     FSplitter->addWidget(FLogPanel);
     FSplitter->setStretchFactor(0, 0);
     FSplitter->setStretchFactor(1, 1);
     FSplitter->setStretchFactor(2, 0);
     ApplyPaneWidths();
     setCentralWidget(FSplitter);
+}
+
+void TfrmMain::ShowBatchPanel(bool AbShow)
+{
+    // Each time the panel comes it has 24 empty rows; a run in progress keeps its own copy of them.
+    delete FBatchPanel;
+    FBatchPanel = nullptr;
+    if (AbShow && FFlow) {
+        FBatchPanel = new TBatchPanel(&FFlow->Batch(), FSplitter);
+        FBatchPanel->setObjectName(QStringLiteral("cxGroupBoxImport"));
+        FSplitter->insertWidget(FSplitter->indexOf(FParamPanel), FBatchPanel);
+        FSplitter->setStretchFactor(FSplitter->indexOf(FBatchPanel), 1);
+    }
+    FParamPanel->setVisible(!FBatchPanel);
+    FParamPanel->setTitle(LoadResText(resParamArea));
 }
 
 void TfrmMain::ApplyPaneWidths()
@@ -183,6 +195,16 @@ void TfrmMain::CreateFlowViews()
     delete FSplitter->replaceWidget(0, FDevPane);
     FDevicePlaceholder = nullptr;
     ApplyPaneWidths();
+
+    delete FParamPlaceholder;
+    FParamPlaceholder = nullptr;
+    FParamGrid = new TParamGridView(&FFlow->Grid(), FParamPanel);
+    FParamGrid->setObjectName(QStringLiteral("cxVGridParams"));
+    FParamLayout->addWidget(FParamGrid, 1);
+    FQuickBar = new TQuickBar(FParamPanel);
+    FQuickBar->setObjectName(QStringLiteral("QuickActionBar"));
+    FQuickBar->setVisible(FFlow->Grid().bQuickBarVisible());
+    FParamLayout->addWidget(FQuickBar);
 
     FSendBox = new TSendBox(&FFlow->Switch(), FLogView, FLogPanel);
     FLogLayout->addWidget(FSendBox);
@@ -217,8 +239,11 @@ void TfrmMain::WireFlow()
     connect(sw, &TTransportSwitch::ModeChanged, this, [this](bool AbNetwork) {
         (AbNetwork ? ActionUseUdp : ActionUseUart)->setChecked(true);
     });
-    connect(sw, &TTransportSwitch::ClearViewsRequested, FParamGrid, &QTreeWidget::clear);
-    connect(devs, &TDevListLogic::ClearGridRequested, FParamGrid, &QTreeWidget::clear);
+    connect(FParamGrid, &TParamGridView::CategoryExpandClicked, &flow->Read(), &TParamRead::QueryCatgRowParams);
+    connect(&flow->Read(), &TParamRead::RowAnswered, FParamGrid, &TParamGridView::ShowAnsweredRow);
+    connect(&flow->Grid(), &TParamGridModel::QuickBarVisibleChanged, FQuickBar, &QWidget::setVisible);
+    connect(FQuickBar, &TQuickBar::SetAllClicked, &flow->Write(), &TParamWrite::SetAll);
+    connect(ActionImport, &QAction::toggled, this, &TfrmMain::ShowBatchPanel);
     connect(devs, &TDevListLogic::UiDebugVisibleChanged, ActionUiDebug, &QAction::setVisible);
     connect(devs, &TDevListLogic::OpenUrlRequested, this, [](const QUrl& AUrl) { QDesktopServices::openUrl(AUrl); });
     connect(FSendBox, &TSendBox::TextCommitted, devs, &TDevListLogic::CommitText);

@@ -13,11 +13,13 @@ class QGroupBox;
 class QLabel;
 class QSplitter;
 class QToolBar;
-class QTreeWidget;
 class QToolButton;
 class QVBoxLayout;
 class QWidget;
+class TBatchPanel;
 class TDevListPane;
+class TParamGridView;
+class TQuickBar;
 class TDmDatabase;
 class TLogLineWidget;
 class TRichEditCtrl;
@@ -61,6 +63,10 @@ public:
     TTransportBar* TransportBar() const { return FTransportBar; }
     TSendBox* SendBox() const { return FSendBox; }
     QLabel* StatusLabel() const { return FStatus; }
+    TParamGridView* ParamGrid() const { return FParamGrid; }
+    TQuickBar* QuickBar() const { return FQuickBar; }
+    // The batch sender's panel while "Import" is down, else null.
+    TBatchPanel* BatchPanel() const { return FBatchPanel; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -76,6 +82,8 @@ private:
     void WireFlow();
     void ApplyFeatureSwitches(const TFeatureSwitches& ASwitches);
     void ApplyActionStates(const TrActionStates& AStates);
+    // "Import" down: the batch panel takes the parameter area's place with 24 new rows; up: it goes.
+    void ShowBatchPanel(bool AbShow);
     // The designed pane widths (408 | rest | 310 at 1121 pixels), scaled to the window's width.
     void ApplyPaneWidths();
 
@@ -90,7 +98,12 @@ private:
     QSplitter* FSplitter = nullptr;
     QGroupBox* FDevicePlaceholder = nullptr;
     TDevListPane* FDevPane = nullptr;
-    QTreeWidget* FParamGrid = nullptr;
+    QGroupBox* FParamPanel = nullptr;
+    QVBoxLayout* FParamLayout = nullptr;
+    QLabel* FParamPlaceholder = nullptr;
+    TParamGridView* FParamGrid = nullptr;
+    TQuickBar* FQuickBar = nullptr;
+    TBatchPanel* FBatchPanel = nullptr;
     QGroupBox* FLogPanel = nullptr;
     QVBoxLayout* FLogLayout = nullptr;
     TLogLineWidget* FLogView = nullptr;

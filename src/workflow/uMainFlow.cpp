@@ -5,7 +5,7 @@
 
 TMainFlow::TMainFlow(TDmDatabase& ADb, ILineView* ALogView, TRichEditCtrl* AMainLog, QObject* AOwner)
     : QObject(AOwner), FDb(ADb), FSwitch(FHub, ADb, ALogView, AMainLog), FDevList(FHub), FGrid(ADb, FHub),
-      FRead(FGrid, FHub, ADb, AMainLog), FWrite(FGrid, FHub, AMainLog)
+      FRead(FGrid, FHub, ADb, AMainLog), FWrite(FGrid, FHub, AMainLog), FBatch(FHub, &FDevList)
 {
     // A click in the list (or its menu) reads the device into the grid; a written device's row shows how it went.
     connect(&FDevList, &TDevListLogic::ReadRequested, &FRead, &TParamRead::QueryDevParams);

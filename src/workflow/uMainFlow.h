@@ -1,9 +1,10 @@
 #pragma once
 // TMainFlow: the main window's logic as one object, without widgets. It holds the current transceiver
 // (TSendHub), the transport switch, the device list's logic, the parameter grid with its read and write
-// workflows, and answers which actions the window offers
+// workflows and the batch sender, and answers which actions the window offers
 // (feature switches) and which of them can work right now, and what the status bar says. The window makes
 // one over the opened command database and its log, shows its parts and forwards the user's actions.
+#include "uBatchRunner.h"
 #include "uDevListLogic.h"
 #include "uFeatureSwitches.h"
 #include "uParamGridModel.h"
@@ -46,6 +47,7 @@ public:
     TParamGridModel& Grid() { return FGrid; }
     TParamRead& Read() { return FRead; }
     TParamWrite& Write() { return FWrite; }
+    TBatchRunner& Batch() { return FBatch; }
 
     void SetUartFwUpService(std::function<bool()> AHasService) { FHasUartFwUpService = std::move(AHasService); }
 
@@ -76,6 +78,7 @@ private:
     TParamGridModel FGrid;
     TParamRead FRead;
     TParamWrite FWrite;
+    TBatchRunner FBatch;
     std::function<bool()> FHasUartFwUpService;
     TFeatureSwitches FSwitches;
     TrActionStates FLastStates;

@@ -5,7 +5,9 @@
 #include "uIniSearch.h"
 #include "uIniSys.h"
 #include "uMain.h"
+#include "uBatchPanel.h"
 #include "uDevListPane.h"
+#include "uParamGridView.h"
 #include "uNetTestKit.h"
 #include "uPtyKit.h"
 #include "uResText.h"
@@ -304,5 +306,38 @@ TEST_F(MainWindow, EveryToolbarButtonIsReachableUnderItsCaption)
     QAccessibleInterface* status = QAccessible::queryAccessibleInterface(w.StatusLabel());
     ASSERT_NE(status, nullptr);
     EXPECT_EQ(status->text(QAccessible::Name), w.StatusLabel()->text());
+    EXPECT_TRUE(run.Shutdown());
+}
+
+TEST_F(MainWindow, AClickOnAModuleShowsItsParametersAndImportSwapsInTheBatchPanel)
+{
+    ASSERT_TRUE(StartSim(1, 1, {QStringLiteral("--module"), TTwoLanLab::ModuleIp(1, 0)}));
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZYK_DATA_DB), dir.filePath("data.db")));
+    TAppRun run(dir.path());
+    run.Start();
+    TfrmMain& w = *run.MainForm();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.ActionSearch->trigger();
+    QTableView* list = w.DevListPane()->ListView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 1; }, 5000));
+    // A click on the IP column reads the module; the grid fills as answers come.
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualRect(list->model()->index(0, 1)).center());
+    TParamGridModel& grid = w.Flow()->Grid();
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        const QModelIndex ver = grid.GridRowByName(QStringLiteral("cxGrid_Cmd_VER"));
+        return ver.isValid() && grid.ContentStyle(ver) == csQueryResultSuccess;
+    }, 10000)) << grid.FlatRows().size() << " rows; current " << (w.Flow()->Hub().Send()->GetCurrentDev() != nullptr)
+               << "\n" << (w.MainLogView()->Flush(), w.MainLogView()->Text().right(2000).toStdString());
+    EXPECT_EQ(w.ParamGrid()->model(), &grid);
+    EXPECT_TRUE(w.ParamGrid()->isVisible());
+
+    w.ActionImport->trigger();
+    ASSERT_NE(w.BatchPanel(), nullptr);
+    EXPECT_TRUE(w.BatchPanel()->isVisible());
+    EXPECT_FALSE(w.ParamGrid()->isVisible()) << "the batch panel takes the parameter area's place";
+    w.ActionImport->trigger();
+    EXPECT_EQ(w.BatchPanel(), nullptr);
+    EXPECT_TRUE(w.ParamGrid()->isVisible());
     EXPECT_TRUE(run.Shutdown());
 }
