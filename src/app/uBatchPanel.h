@@ -20,10 +20,6 @@ class QPushButton;
 class QScrollArea;
 class TCommandFrame;
 
-inline constexpr TResText resBatchOpenTitle{"resBatchOpenTitle", "Open", "打开"};
-inline constexpr TResText resBatchSaveTitle{"resBatchSaveTitle", "Save", "保存"};
-inline constexpr TResText resBatchProgress{"resBatchProgress", "Progress", "进度"};
-inline constexpr TResText resBatchDevsHint{"resBatchDevsHint", "Selected devices", "选中的设备"};
 
 class TBatchPanel : public QGroupBox {
     Q_OBJECT
@@ -81,8 +77,3 @@ private:
     std::vector<TCommandFrame*> FFrames;
 };
 
-// The batch sender's texts that are not in the program's text table, for the translation store.
-inline constexpr const TResText* cBatchResTexts[] = {
-    &resBatchBadBool, &resBatchBadInt, &resBatchNoFile, &resBatchCannotRead, &resBatchCannotWrite,
-    &resBatchColCommand, &resBatchColChooseAll, &resBatchColHex, &resBatchColEnter, &resBatchColDelay,
-    &resBatchColChoose, &resBatchColNo, &resBatchOpenTitle, &resBatchSaveTitle, &resBatchProgress, &resBatchDevsHint};

@@ -11,13 +11,6 @@ class QCheckBox;
 class QLineEdit;
 class QPushButton;
 
-inline constexpr TResText resBatchColCommand{"resBatchColCommand", "Command", "命令"};
-inline constexpr TResText resBatchColChooseAll{"resBatchColChooseAll", "Choose all command", "选择所有命令"};
-inline constexpr TResText resBatchColHex{"resBatchColHex", "Hex", "十六进制"};
-inline constexpr TResText resBatchColEnter{"resBatchColEnter", "Enter", "回车换行"};
-inline constexpr TResText resBatchColDelay{"resBatchColDelay", "Delay(ms)", "延时(ms)"};
-inline constexpr TResText resBatchColChoose{"resBatchColChoose", "Choose", "选择"};
-inline constexpr TResText resBatchColNo{"resBatchColNo", "Row", "行号"};
 
 class TCommandFrame : public QWidget {
     Q_OBJECT

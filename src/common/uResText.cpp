@@ -16,6 +16,14 @@ const std::vector<TResText>& RegisteredResTexts()
     return texts;
 }
 
+const std::vector<TResText>& BuiltInResTexts()
+{
+#define ZYK_LIST_RES_TEXT(name, english, chinese) name,
+    static const std::vector<TResText> texts{ZYK_RES_TEXTS(ZYK_LIST_RES_TEXT) ZYK_EXTRA_TEXTS(ZYK_LIST_RES_TEXT)};
+#undef ZYK_LIST_RES_TEXT
+    return texts;
+}
+
 void SetResTextTranslator(TResTextTranslator translator) { Translator() = std::move(translator); }
 
 QString LoadResText(const TResText& text)

@@ -38,6 +38,30 @@ struct TResText {
     X(resCptStopBits, "Stop bits", "停止位") \
     X(resCptFc, "Flow control", "流   控") \
     X(resCptSendBox, "Text to send", "发送内容") \
+    X(resBatchOpenTitle, "Open", "打开") \
+    X(resBatchSaveTitle, "Save", "保存") \
+    X(resBatchProgress, "Progress", "进度") \
+    X(resBatchDevsHint, "Selected devices", "选中的设备") \
+    X(resBatchColCommand, "Command", "命令") \
+    X(resBatchColChooseAll, "Choose all command", "选择所有命令") \
+    X(resBatchColHex, "Hex", "十六进制") \
+    X(resBatchColEnter, "Enter", "回车换行") \
+    X(resBatchColDelay, "Delay(ms)", "延时(ms)") \
+    X(resBatchColChoose, "Choose", "选择") \
+    X(resBatchColNo, "Row", "行号") \
+    X(resBatchBadBool, "'%1' is not a valid boolean value", "'%1' 不是有效的布尔值") \
+    X(resBatchBadInt, "'%1' is not a valid integer value", "'%1' 不是有效的整数值") \
+    X(resBatchNoFile, "The batch file %1 does not exist; the rows are left as they were.", "批处理文件 %1 不存在；各行保持不变。") \
+    X(resBatchCannotRead, "The batch file %1 cannot be read (%2); the rows are left as they were.", "无法读取批处理文件 %1（%2）；各行保持不变。") \
+    X(resBatchCannotWrite, "The batch file %1 cannot be written (%2); nothing was saved.", "无法写入批处理文件 %1（%2）；未保存任何内容。") \
+    X(resCptLvDevOp, "Op", "操作") \
+    X(resLvDevSelected, "selected", "已选中") \
+    X(resLvDevNotSelected, "not selected", "未选中") \
+    X(resCptLvMenuRead, "Read parameters", "读取参数") \
+    X(resCptLvMenuWeb, "Open web page", "打开网页") \
+    X(resCptLvMenuFwUp, "Upgrade firmware", "升级固件") \
+    X(resCptLvFindHint, "Find device ...", "Find device ...") \
+    X(resCptLvFindNext, "Find next", "查找下一个") \
     X(resHintbtnSet, "Press this button and every parameter on the screen, including those not expanded, is sent to the connected device", "点击此按钮，界面上所有的参数(包括未展开的参数)都将发送到连接的设备") \
     X(resGridRowWaiting, "Waiting for the answer", "等待应答") \
     X(resGridRowNotRead, "Not read", "未读取")
@@ -49,6 +73,8 @@ ZYK_EXTRA_TEXTS(ZYK_DECLARE_RES_TEXT)
 
 // The registered texts, in table order (what the translation file holds per language).
 const std::vector<TResText>& RegisteredResTexts();
+// Every text with both wordings built in: the registered ones, then the program's own messages.
+const std::vector<TResText>& BuiltInResTexts();
 
 // The active language's translation of a text name, if it has one.
 using TResTextTranslator = std::function<std::optional<QString>(const QString& asName)>;

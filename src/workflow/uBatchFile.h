@@ -22,14 +22,6 @@ struct TrBatchRow {
 
 using TBatchRows = std::array<TrBatchRow, ciBatchRows>;
 
-inline constexpr TResText resBatchBadBool{"resBatchBadBool", "'%1' is not a valid boolean value", "'%1' 不是有效的布尔值"};
-inline constexpr TResText resBatchBadInt{"resBatchBadInt", "'%1' is not a valid integer value", "'%1' 不是有效的整数值"};
-inline constexpr TResText resBatchNoFile{"resBatchNoFile", "The batch file %1 does not exist; the rows are left as they were.",
-                                         "批处理文件 %1 不存在；各行保持不变。"};
-inline constexpr TResText resBatchCannotRead{"resBatchCannotRead", "The batch file %1 cannot be read (%2); the rows are left as they were.",
-                                             "无法读取批处理文件 %1（%2）；各行保持不变。"};
-inline constexpr TResText resBatchCannotWrite{"resBatchCannotWrite", "The batch file %1 cannot be written (%2); nothing was saved.",
-                                              "无法写入批处理文件 %1（%2）；未保存任何内容。"};
 
 namespace BatchFile {
 

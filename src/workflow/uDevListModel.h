@@ -15,19 +15,6 @@ class ISend;
 class TDevice;
 class TSendHub;
 
-// Texts of the device list that the translation table does not carry yet, with both wordings.
-inline constexpr TResText resCptLvDevOp{"resCptLvDevOp", "Op", "操作"};
-inline constexpr TResText resLvDevSelected{"resLvDevSelected", "selected", "已选中"};
-inline constexpr TResText resLvDevNotSelected{"resLvDevNotSelected", "not selected", "未选中"};
-inline constexpr TResText resCptLvMenuRead{"resCptLvMenuRead", "Read parameters", "读取参数"};
-inline constexpr TResText resCptLvMenuWeb{"resCptLvMenuWeb", "Open web page", "打开网页"};
-inline constexpr TResText resCptLvMenuFwUp{"resCptLvMenuFwUp", "Upgrade firmware", "升级固件"};
-inline constexpr TResText resCptLvFindHint{"resCptLvFindHint", "Find device ...", "Find device ..."};
-inline constexpr TResText resCptLvFindNext{"resCptLvFindNext", "Find next", "查找下一个"};
-// The list above, for a translation store to register.
-inline constexpr const TResText* cDevListResTexts[] = {&resCptLvDevOp, &resLvDevSelected, &resLvDevNotSelected,
-                                                      &resCptLvMenuRead, &resCptLvMenuWeb, &resCptLvMenuFwUp,
-                                                      &resCptLvFindHint, &resCptLvFindNext};
 
 class TDevListModel : public QAbstractTableModel {
     Q_OBJECT

@@ -4,6 +4,7 @@
 // and in English (saved as PNG files when ZYK_SHOT_DIR names a folder).
 #include "uBatchPanel.h"
 #include "uDevListLogic.h"
+#include "uLanguageKit.h"
 #include "uSendHub.h"
 #include "uUdpTrx.h"
 
@@ -22,23 +23,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-void UseChinese(bool AbChinese)
-{
-    if (!AbChinese) {
-        SetResTextTranslator(nullptr);
-        return;
-    }
-    SetResTextTranslator([](const QString& AsName) -> std::optional<QString> {
-        for (const TResText& t : RegisteredResTexts())
-            if (AsName == QLatin1String(t.sName))
-                return QString::fromUtf8(t.sChinese);
-        for (const TResText* t : cBatchResTexts)
-            if (AsName == QLatin1String(t->sName))
-                return QString::fromUtf8(t->sChinese);
-        return std::nullopt;
-    });
-}
 
 // The panel with its file dialogs answered by the test.
 class TTestPanel : public TBatchPanel {
@@ -79,7 +63,7 @@ protected:
     void TearDown() override
     {
         panel.reset();
-        UseChinese(false);
+        UseChineseTexts(false);
     }
     void MakePanel()
     {
@@ -112,7 +96,7 @@ TEST_F(BatchPanel, TwentyFourRowsEachEditorReadableUnderItsCaptionInBothLanguage
 {
     for (const bool chinese : {false, true}) {
         SCOPED_TRACE(chinese ? "Chinese" : "English");
-        UseChinese(chinese);
+        UseChineseTexts(chinese);
         panel->Retranslate();
         EXPECT_EQ(panel->title(), LoadResText(resCptcxGBoxImport));
         const std::pair<QPushButton*, TResText> buttons[] = {{panel->ClearAllButton(), resCptcxBtnClearAll}, {panel->SaveAsButton(), resCptcxBtnSaveas},
@@ -273,7 +257,7 @@ TEST_F(BatchPanel, RendersInBothLanguages)
         Frame(k)->ShowRow(runner->Row(k));
     for (const bool chinese : {true, false}) {
         SCOPED_TRACE(chinese ? "Chinese" : "English");
-        UseChinese(chinese);
+        UseChineseTexts(chinese);
         panel->Retranslate();
         panel->resize(1121, 640);
         QCoreApplication::processEvents();

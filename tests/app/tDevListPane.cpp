@@ -2,8 +2,9 @@
 // the screen, and every row, cell and button can be read through QAccessible. An inactive network
 // transceiver is fed discovery answers through its own parser, as if they had arrived.
 #include "uAppIcons.h"
-#include "uDevListPane.h"
 #include "uDevice.h"
+#include "uDevListPane.h"
+#include "uLanguageKit.h"
 #include "uPublic.h"
 #include "uSendHub.h"
 #include "uUdpTrx.h"
@@ -26,17 +27,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::optional<QString> Chinese(const QString& AsName)
-{
-    for (const TResText& t : RegisteredResTexts())
-        if (AsName == QLatin1String(t.sName))
-            return QString::fromUtf8(t.sChinese);
-    for (const TResText* t : cDevListResTexts)
-        if (AsName == QLatin1String(t->sName))
-            return QString::fromUtf8(t->sChinese);
-    return std::nullopt;
-}
 
 class DevListPane : public testing::Test {
 protected:
@@ -253,7 +243,7 @@ TEST_F(DevListPane, RowsCellsAndButtonsAreReadableThroughAccessibility)
 TEST_F(DevListPane, CaptionsFollowTheLanguage)
 {
     Answers(1);
-    SetResTextTranslator(Chinese);
+    SetResTextTranslator(BuiltInChinese);
     pane->Retranslate();
     EXPECT_EQ(pane->title(), QStringLiteral("设备列表"));
     EXPECT_EQ(pane->ClearButton()->text(), QStringLiteral("清空列表"));
@@ -279,7 +269,7 @@ TEST_F(DevListPane, RendersWithOneAndAThousandRowsInBothLanguages)
             Click(1, TDevListModel::lcSel);
         }
         for (bool chinese : {false, true}) {
-            SetResTextTranslator(chinese ? TResTextTranslator(Chinese) : TResTextTranslator());
+            SetResTextTranslator(chinese ? TResTextTranslator(BuiltInChinese) : TResTextTranslator());
             pane->Retranslate();
             const QPixmap picture = pane->grab();
             ASSERT_FALSE(picture.isNull());

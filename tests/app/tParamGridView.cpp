@@ -3,6 +3,7 @@
 // accessibility; the set-all button of the quick-action bar.
 #include "uDevice.h"
 #include "uDmDatabase.h"
+#include "uLanguageKit.h"
 #include "uParamEditors.h"
 #include "uParamGridModel.h"
 #include "uParamGridView.h"
@@ -366,19 +367,6 @@ TEST(QuickBar, TheSetAllButtonComesFirstInBoldAndAddedButtonsFollow)
 }
 
 namespace {
-void UseChinese(bool AbChinese)
-{
-    if (!AbChinese) {
-        SetResTextTranslator(nullptr);
-        return;
-    }
-    SetResTextTranslator([](const QString& AsName) -> std::optional<QString> {
-        for (const TResText& t : RegisteredResTexts())
-            if (AsName == QLatin1String(t.sName))
-                return QString::fromUtf8(t.sChinese);
-        return std::nullopt;
-    });
-}
 } // namespace
 
 // The grid as a user sees it after a read, in Chinese and in English; saved as PNG files when ZYK_SHOT_DIR
@@ -387,7 +375,7 @@ TEST_F(ParamGridView, TheGridRendersADevicesValuesInBothLanguages)
 {
     for (const bool chinese : {true, false}) {
         SCOPED_TRACE(chinese ? "Chinese" : "English");
-        UseChinese(chinese);
+        UseChineseTexts(chinese);
         model.setiLanguage(chinese ? ciLangChinese : ciLangEnglish);
         db.DefQueryOrders(dev->Orders());
         model.BuildParamGrid(dev);
@@ -410,5 +398,5 @@ TEST_F(ParamGridView, TheGridRendersADevicesValuesInBothLanguages)
         EXPECT_EQ(image.size(), QSize(760, 900) * view->devicePixelRatio());
         EXPECT_EQ(Catg("Network").data().toString(), chinese ? QStringLiteral("网络设置") : QStringLiteral("Network"));
     }
-    UseChinese(false);
+    UseChineseTexts(false);
 }

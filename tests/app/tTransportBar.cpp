@@ -4,6 +4,7 @@
 // when ZYK_SHOT_DIR names a folder.
 #include "uDmDatabase.h"
 #include "uIniSearch.h"
+#include "uLanguageKit.h"
 #include "uPtyKit.h"
 #include "uResText.h"
 #include "uRichEditCtrl.h"
@@ -28,27 +29,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-const TResText* const cOwnTexts[] = {&resCptSearchParams, &resCptSearchWord, &resCptSearchPort, &resCptSerialParams,
-                                     &resHintSerialParams, &resCptComName, &resCptBaud, &resCptParity,
-                                     &resCptByteSize, &resCptStopBits, &resCptFc, &resCptSendBox};
-
-void UseChinese(bool AbChinese)
-{
-    if (!AbChinese) {
-        SetResTextTranslator(nullptr);
-        return;
-    }
-    SetResTextTranslator([](const QString& AsName) -> std::optional<QString> {
-        for (const TResText& t : RegisteredResTexts())
-            if (AsName == QLatin1String(t.sName))
-                return QString::fromUtf8(t.sChinese);
-        for (const TResText* t : cOwnTexts)
-            if (AsName == QLatin1String(t->sName))
-                return QString::fromUtf8(t->sChinese);
-        return std::nullopt;
-    });
-}
 
 void Shot(QWidget* AWidget, const QString& AsName)
 {
@@ -93,7 +73,7 @@ protected:
         window.reset();
         hub.SetTrx(nullptr);
         sw.reset();
-        UseChinese(false);
+        UseChineseTexts(false);
     }
     // Serial mode on a pseudo-terminal whose far end the test reads.
     void OpenSerial()
@@ -262,7 +242,7 @@ TEST_F(TransportWidgets, RenderInBothLanguages)
 {
     for (const bool chinese : {true, false}) {
         SCOPED_TRACE(chinese ? "Chinese" : "English");
-        UseChinese(chinese);
+        UseChineseTexts(chinese);
         bar->RetranslateUi();
         box->RetranslateUi();
         const QString lang = chinese ? QStringLiteral("zh") : QStringLiteral("en");

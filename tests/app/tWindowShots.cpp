@@ -2,6 +2,8 @@
 // rendered offscreen inside a throwaway lab and, when ZYK_SHOT_DIR names a folder, saved there as PNG files.
 #include "uAppRun.h"
 #include "uDevListPane.h"
+#include "uLanguageKit.h"
+#include "uLogLineWidget.h"
 #include "uMain.h"
 #include "uNetTestKit.h"
 #include "uPublic.h"
@@ -11,23 +13,8 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
-#include "uLogLineWidget.h"
 
 namespace {
-
-void UseChinese(bool AbChinese)
-{
-    if (!AbChinese) {
-        SetResTextTranslator(nullptr);
-        return;
-    }
-    SetResTextTranslator([](const QString& AsName) -> std::optional<QString> {
-        for (const TResText& t : RegisteredResTexts())
-            if (AsName == QLatin1String(t.sName))
-                return QString::fromUtf8(t.sChinese);
-        return std::nullopt;
-    });
-}
 
 QImage Shot(QWidget& AWindow, const QString& AsName)
 {
@@ -52,7 +39,7 @@ TEST_F(WindowShots, TheMainWindowRendersWithOneAndAThousandModulesInBothLanguage
     for (const int modules : {1, 1000})
         for (const bool chinese : {true, false}) {
             SCOPED_TRACE(QStringLiteral("%1 modules, %2").arg(modules).arg(chinese ? "Chinese" : "English").toStdString());
-            UseChinese(chinese);
+            UseChineseTexts(chinese);
             QTemporaryDir dir;
             TAppRun run(dir.path());
             run.Start();
@@ -71,5 +58,5 @@ TEST_F(WindowShots, TheMainWindowRendersWithOneAndAThousandModulesInBothLanguage
             EXPECT_EQ(image.size(), QSize(1121, 732) * w.devicePixelRatio());
             EXPECT_TRUE(run.Shutdown());
         }
-    UseChinese(false);
+    UseChineseTexts(false);
 }

@@ -1,7 +1,8 @@
 // The device list's model and logic without a screen and without a network: an inactive network
 // transceiver is fed discovery answers through its own parser, as if they had arrived.
-#include "uDevListLogic.h"
 #include "uDevice.h"
+#include "uDevListLogic.h"
+#include "uLanguageKit.h"
 #include "uPublic.h"
 #include "uSendHub.h"
 #include "uUdpTrx.h"
@@ -11,18 +12,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Chinese wording for every text, as the translation store will give it.
-std::optional<QString> Chinese(const QString& AsName)
-{
-    for (const TResText& t : RegisteredResTexts())
-        if (AsName == QLatin1String(t.sName))
-            return QString::fromUtf8(t.sChinese);
-    for (const TResText* t : cDevListResTexts)
-        if (AsName == QLatin1String(t->sName))
-            return QString::fromUtf8(t->sChinese);
-    return std::nullopt;
-}
 
 class DevList : public testing::Test {
 protected:
@@ -81,7 +70,7 @@ TEST_F(DevList, ColumnsHaveTheirCaptionsWidthsAndAlignmentInTheActiveLanguage)
         EXPECT_EQ(model.headerData(col, Qt::Horizontal, TDevListModel::lrColumnWidth).toInt(), widths[col]);
         EXPECT_EQ(TDevListModel::ColumnAlignment(col), col == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
     }
-    SetResTextTranslator(Chinese);
+    SetResTextTranslator(BuiltInChinese);
     model.Retranslate();
     EXPECT_EQ(headerChanged.size(), 1);
     for (int col = 0; col < 6; ++col)
