@@ -10,6 +10,7 @@
 #include "uResText.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,6 +42,7 @@ TEST_F(WindowShots, TheMainWindowRendersWithOneAndAThousandModulesInBothLanguage
             SCOPED_TRACE(QStringLiteral("%1 modules, %2").arg(modules).arg(chinese ? "Chinese" : "English").toStdString());
             UseChineseTexts(chinese);
             QTemporaryDir dir;
+            ASSERT_TRUE(QFile::copy(QStringLiteral(ZYK_DATA_DB), dir.filePath(QStringLiteral("data.db"))));
             TAppRun run(dir.path());
             run.Start();
             TfrmMain& w = *run.MainForm();
@@ -53,6 +55,14 @@ TEST_F(WindowShots, TheMainWindowRendersWithOneAndAThousandModulesInBothLanguage
                 << w.DevListPane()->ListView()->model()->rowCount() << " rows; log:\n"
                 << w.MainLogView()->Text().right(3000).toStdString();
             w.Flow()->DevList().LvItemsCheck(1);
+            // The first module read into the grid, as a click on it does.
+            w.Flow()->DevList().LeftClick(0, 1);
+            TParamGridModel& grid = w.Flow()->Grid();
+            ASSERT_TRUE(QTest::qWaitFor([&] {
+                const QModelIndex ver = grid.GridRowByName(QStringLiteral("cxGrid_Cmd_VER"));
+                TDevice* dev = w.Flow()->Hub().Send()->GetCurrentDev();
+                return ver.isValid() && grid.ContentStyle(ver) == csQueryResultSuccess && dev && dev->Queue().isEmpty();
+            }, 10000));
             const QString name = QStringLiteral("main-%1-%2").arg(modules).arg(chinese ? "zh" : "en");
             const QImage image = Shot(w, name);
             EXPECT_EQ(image.size(), QSize(1121, 732) * w.devicePixelRatio());
