@@ -12,13 +12,6 @@
 
 #include <memory>
 
-inline std::vector<TLogEntry> LogEntries(const TMemoryLineView& AView) { return AView.Entries(); }
-
-inline int CountEntries(const TMemoryLineView& AView, const QString& AsHeadPart, const QString& AsMsgPart = {})
-{
-    return AView.CountEntries(AsHeadPart, AsMsgPart);
-}
-
 // Skips the calling test, saying why, where no lab can be built (not root, no iproute2).
 #define SKIP_UNLESS_LAB()                                          \
     if (const QString why = TNetLab::SkipReason(); !why.isEmpty()) \

@@ -22,9 +22,6 @@
 #include <functional>
 #include <memory>
 
-// Processes events until `ACond` holds or the time is up; returns ACond().
-inline bool WaitFor(const std::function<bool()>& ACond, int AiTimeoutMs) { return QTest::qWaitFor(ACond, AiTimeoutMs); }
-
 class TPtyPair {
 public:
     TPtyPair() { Start(); }
@@ -151,11 +148,11 @@ public:
         }
         return got;
     }
-    // Reads until `AiCount` bytes came or the time is up.
+    // Reads until `AiCount` bytes came or the time is up (the caller checks what came).
     QByteArray ReadCount(qsizetype AiCount, int AiTimeoutMs = 5000)
     {
         QByteArray got;
-        WaitFor([&] {
+        [[maybe_unused]] const bool all = QTest::qWaitFor([&] {
             got += ReadNow();
             return got.size() >= AiCount;
         }, AiTimeoutMs);
@@ -178,10 +175,6 @@ public:
 private:
     int FiFd = -1;
 };
-
-using TSerialLogEntry = TLogEntry;
-
-inline std::vector<TLogEntry> SerialLogEntries(const TMemoryLineView& AView) { return AView.Entries(); }
 
 // Entries whose head contains `AsHeadPart` and whose message equals `AsMsg` (any message when null).
 inline int CountSerialEntries(const TMemoryLineView& AView, const QString& AsHeadPart, const QString& AsMsg = QString())

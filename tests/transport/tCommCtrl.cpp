@@ -140,7 +140,7 @@ TEST(CommCtrlPure, PortsThatCannotOpen)
         EXPECT_FALSE(comm.OpenStatus());
         EXPECT_TRUE(log->Whois().isEmpty());
         EXPECT_FALSE(comm.sLastError().isEmpty());
-        const auto entries = SerialLogEntries(view);
+        const auto entries = view.Entries();
         ASSERT_EQ(entries.size(), 1u) << DumpLog(view);
         EXPECT_EQ(entries[0].sHead.left(7), ">[Warn]");
         EXPECT_EQ(entries[0].sMsg, name + " Open Failure ");
@@ -165,7 +165,7 @@ TEST_F(CommCtrlTest, OpenLogsSettingsAndStoresTheReadInterval)
     EXPECT_TRUE(comm->OpenStatus());
     EXPECT_EQ(comm->iReadIntervalTimeout(), 148u);
     EXPECT_EQ(comm->LogCtrl()->Whois(), pty->sA());
-    auto entries = SerialLogEntries(view);
+    auto entries = view.Entries();
     ASSERT_EQ(entries.size(), 1u) << DumpLog(view);
     EXPECT_TRUE(entries[0].sHead.startsWith(">[Success][" + pty->sA() + "]")) << entries[0].sHead.toStdString();
     EXPECT_EQ(entries[0].sMsg, pty->sA() + " (9600,None,_8,_1,148) Opend ");
@@ -175,13 +175,13 @@ TEST_F(CommCtrlTest, OpenLogsSettingsAndStoresTheReadInterval)
     // (A pseudo-terminal knows neither parity nor fewer than 8 data bits: those stay at their defaults.)
     comm->setStopBits(TStopBits::_2);
     ASSERT_TRUE(comm->Open()) << comm->sLastError().toStdString();
-    entries = SerialLogEntries(view);
+    entries = view.Entries();
     ASSERT_EQ(entries.size(), 2u) << DumpLog(view);
     EXPECT_EQ(entries[1].sMsg, pty->sA() + " (115200,None,_8,_2,100) Opend ");
 
     EXPECT_TRUE(comm->Close());
     EXPECT_FALSE(comm->OpenStatus());
-    entries = SerialLogEntries(view);
+    entries = view.Entries();
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_TRUE(entries[2].sHead.contains("[" + pty->sA() + "]"));  // written before the source is cleared
     EXPECT_EQ(entries[2].sMsg, "Serial port " + pty->sA() + " closed");
@@ -290,7 +290,7 @@ TEST_F(CommCtrlTest, LogFormatsForSentAndReceivedBlocks)
         ASSERT_TRUE(comm->SendStr("AT\r\n"));
         peer.Write(r.rx);
         ASSERT_TRUE(WaitBlocks(1));
-        const auto entries = SerialLogEntries(view);
+        const auto entries = view.Entries();
         ASSERT_EQ(entries.size(), r.entries.size()) << DumpLog(view);
         for (size_t i = 0; i < entries.size(); ++i) {
             EXPECT_EQ(entries[i].sMsg, r.entries[i].first) << "row " << int(r.hat) << " entry " << i;
@@ -323,7 +323,7 @@ TEST_F(CommCtrlTest, OtherEndVanishesWhileOpen)
     EXPECT_EQ(CountSerialEntries(view, "[Warn]"), 1) << DumpLog(view);
     EXPECT_EQ(CountSerialEntries(view, "[Success]", "Serial port " + pty->sA() + " closed"), 1) << DumpLog(view);
     bool lostLine = false;
-    for (const auto& e : SerialLogEntries(view))
+    for (const auto& e : view.Entries())
         lostLine = lostLine || e.sMsg.startsWith("Serial port " + pty->sA() + " lost: ");
     EXPECT_TRUE(lostLine) << DumpLog(view);
     EXPECT_FALSE(comm->SendStr("AT\r\n"));

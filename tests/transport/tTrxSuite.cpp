@@ -150,7 +150,7 @@ protected:
     QStringList Sent() const
     {
         QStringList out;
-        for (const TSerialLogEntry& e : SerialLogEntries(rig.View))
+        for (const TLogEntry& e : rig.View.Entries())
             if (e.sHead.startsWith(QStringLiteral(">[Tx ->]")) && e.sMsg.startsWith(QStringLiteral("AT")))
                 out << e.sMsg;
         return out;

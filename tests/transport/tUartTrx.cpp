@@ -27,7 +27,7 @@ constexpr int ciShortLimitMs = 300;
 QStringList Traffic(const TMemoryLineView& AView)
 {
     QStringList out;
-    for (const TSerialLogEntry& e : SerialLogEntries(AView)) {
+    for (const TLogEntry& e : AView.Entries()) {
         if (e.sHead.startsWith(QStringLiteral(">[Tx ->]")))
             out << QStringLiteral("> ") + e.sMsg;
         else if (e.sHead.startsWith(QStringLiteral(">[Rx <-]")))

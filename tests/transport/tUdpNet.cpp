@@ -45,15 +45,15 @@ TEST_F(UdpSvrNet, BindsEveryLocalAddressBroadcastsFromEachAndRebindsOnlyWhenNeed
     EXPECT_EQ(svr.Binding(1)._sIP, csPc2);
     EXPECT_EQ(svr.Binding(1)._iIndex, 1);
     EXPECT_EQ(svr.Binding(1)._wPort, 48899);
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[Hint]"), QStringLiteral("Local IP:\r\n10.1.0.1\r\n10.2.0.1\r\n\r\n")), 1);
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[Hint]"), QStringLiteral("Local IP:\r\n10.1.0.1\r\n10.2.0.1\r\n\r\n")), 1);
 
     const qint64 before = view.LineCount();
     EXPECT_TRUE(svr.F5Bindings(48899));
     EXPECT_EQ(view.LineCount(), before);
 
     svr.SearchDev(QStringLiteral("ZYK-SEARCH"), 48899);
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[10.1.0.1:48899 -> 255.255.255.255:48899]"), QStringLiteral("ZYK-SEARCH")), 1);
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[10.2.0.1:48899 -> 255.255.255.255:48899]"), QStringLiteral("ZYK-SEARCH")), 1);
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[10.1.0.1:48899 -> 255.255.255.255:48899]"), QStringLiteral("ZYK-SEARCH")), 1);
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[10.2.0.1:48899 -> 255.255.255.255:48899]"), QStringLiteral("ZYK-SEARCH")), 1);
     for (auto* l : {l1.get(), l2.get()}) {
         ASSERT_TRUE(l->hasPendingDatagrams() || l->waitForReadyRead(2000))
             << (l == l1.get() ? "lan 1" : "lan 2") << "\n" << view.Texts().join(QLatin1Char('\n')).toStdString();
@@ -67,14 +67,14 @@ TEST_F(UdpSvrNet, BindsEveryLocalAddressBroadcastsFromEachAndRebindsOnlyWhenNeed
     // Another port replaces every binding and lists the addresses again.
     ASSERT_TRUE(svr.F5Bindings(48900));
     EXPECT_EQ(svr.Binding(0)._wPort, 48900);
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[Hint]"), QStringLiteral("Local IP:")), 2);
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[Hint]"), QStringLiteral("Local IP:")), 2);
 
     // An index that names no binding sends from all; characters above 127 go out as "?".
     svr.SendStrTo(Mod(1, 0), 7000, QStringLiteral("AT+NAME=M\u00FCller\r\n"), 5);
-    EXPECT_EQ(CountEntries(view, QStringLiteral("-> ") + Mod(1, 0) + QStringLiteral(":7000]"), QStringLiteral("AT+NAME=M?ller")), 2);
+    EXPECT_EQ(view.CountEntries(QStringLiteral("-> ") + Mod(1, 0) + QStringLiteral(":7000]"), QStringLiteral("AT+NAME=M?ller")), 2);
     svr.SendStrTo(Mod(1, 0), 7000, QStringLiteral("X"), 1);
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[10.2.0.1:48900 -> ") + Mod(1, 0)), 2);
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[10.1.0.1:48900 -> ") + Mod(1, 0)), 1);
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[10.2.0.1:48900 -> ") + Mod(1, 0)), 2);
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[10.1.0.1:48900 -> ") + Mod(1, 0)), 1);
 
     ASSERT_TRUE(svr.setActive(false));
     EXPECT_FALSE(svr.Active());
@@ -132,7 +132,7 @@ TEST_F(UdpSvrNet, ReceptionLogsKindsDecodesAsciiAndDropsOverlongDatagrams)
     EXPECT_EQ(got[3].first.size(), 8192);
     EXPECT_EQ(TUdpSvr::DecodeAscii(got[2].first), QString(QChar(QChar::ReplacementCharacter)));
 
-    const auto entries = LogEntries(view);
+    const auto entries = view.Entries();
     auto colorOf = [&entries](const QString& msg) {
         for (const TLogEntry& e : entries)
             if (e.sMsg == msg && e.sHead.contains(QStringLiteral("[10.2.0.1:48899 <- 10.2.0.2:5555]")))
@@ -141,7 +141,7 @@ TEST_F(UdpSvrNet, ReceptionLogsKindsDecodesAsciiAndDropsOverlongDatagrams)
     };
     EXPECT_EQ(colorOf(QStringLiteral("ERROR\r\n")), TLogColor::Rgb(255, 0, 0));   // ltRxErr
     EXPECT_EQ(colorOf(QStringLiteral("+ERR\r\n")), TLogColor::Rgb(0, 128, 0));    // ltRxOk
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[Warn]"), QStringLiteral("9000 bytes from 10.2.0.2:5555")), 1);
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[Warn]"), QStringLiteral("9000 bytes from 10.2.0.2:5555")), 1);
 }
 
 TEST_F(UdpSvrNet, PortHeldByAnotherProcessIsNamedInTheLogAndNothingIsBound)
@@ -159,11 +159,11 @@ TEST_F(UdpSvrNet, PortHeldByAnotherProcessIsNamedInTheLogAndNothingIsBound)
     trx.Search();
     EXPECT_FALSE(trx.GetIsActive());
     EXPECT_EQ(trx.UdpSvr()->BindingCount(), 0);
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[Hint]"), QStringLiteral("Local IP:")), 1);
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[Hint]"), QStringLiteral("Local IP:")), 1);
     const QString warn = QStringLiteral("Port is occupied\r\nPort: 48899\r\nProcess ID: %1\r\nPath: ").arg(holder->processId());
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[Warn]"), warn), 1) << view.Texts().join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[Warn]"), QStringLiteral("socat")), 1);
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[Tx ->]")), 0);
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[Warn]"), warn), 1) << view.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[Warn]"), QStringLiteral("socat")), 1);
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[Tx ->]")), 0);
 
     FLab->Kill(holder);
     EXPECT_TRUE(trx.SetIsActive(true));
@@ -253,8 +253,8 @@ TEST_F(UdpTrxNet, DiscoveryOnTwoNetworksAndEachModulesOrdersLeaveThroughItsOwnBi
     ASSERT_TRUE(QTest::qWaitFor([&] { return !texts.empty(); }, 3000)) << TNetLab::Output(sim2).toStdString();
     EXPECT_EQ(texts[0].first, d2);
     EXPECT_EQ(texts[0].second, QStringLiteral("+VER:V1.0.3\r\n"));
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[10.2.0.1:48899 -> ") + Mod(2, 0) + QStringLiteral(":48899]")), 1);
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[10.1.0.1:48899 -> ") + Mod(2, 0)), 0);
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[10.2.0.1:48899 -> ") + Mod(2, 0) + QStringLiteral(":48899]")), 1);
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[10.1.0.1:48899 -> ") + Mod(2, 0)), 0);
 }
 
 TEST_F(UdpTrxNet, AnswerFormatsNameFirstQuotedNamesAndTrailingLineEnds)
@@ -278,7 +278,7 @@ TEST_F(UdpTrxNet, AnswerFormatsNameFirstQuotedNamesAndTrailingLineEnds)
     EXPECT_EQ(bad._wPeerPort, 48899);
     EXPECT_EQ(bad._sIP, csPc1);
     EXPECT_EQ(bad._wPort, 48899);
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[Warn]"),
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[Warn]"),
                            QStringLiteral("Discovery answer from %1:48899 (received on 10.1.0.1:48899) not understood: %1,02A00A01000E,BAD NAME,V1.0.3").arg(Mod(1, 4))),
               1)
         << view.Texts().join(QLatin1Char('\n')).toStdString();
@@ -357,8 +357,8 @@ TEST_F(UdpTrxNet, ModuleThatStopsAnsweringTimesOutItsOrderAndTheRestIsDropped)
     EXPECT_EQ(results[2], std::make_pair(static_cast<TOrder*>(qs[2]), osRequestTimedOut));
     EXPECT_EQ(qs[3]->OrderStatus(), osUnExecuted);
     EXPECT_EQ(qs[4]->OrderStatus(), osUnExecuted);
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[Tx ->]"), QStringLiteral("AT+WANN")), 2) << "first send and one resend";
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[Tx ->]"), QStringLiteral("AT+DNS")), 0);
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[Tx ->]"), QStringLiteral("AT+WANN")), 2) << "first send and one resend";
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[Tx ->]"), QStringLiteral("AT+DNS")), 0);
 }
 
 TEST_F(UdpTrxNet, FailureAnswerIsReportedAndDropsTheRestOfTheQueue)
@@ -374,7 +374,7 @@ TEST_F(UdpTrxNet, FailureAnswerIsReportedAndDropsTheRestOfTheQueue)
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1], std::make_pair(static_cast<TOrder*>(wann), osFailure));
     EXPECT_EQ(dns->OrderStatus(), osUnExecuted);
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[Rx <-]"), QStringLiteral("ERR")), 1);
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[Rx <-]"), QStringLiteral("ERR")), 1);
 }
 
 TEST_F(UdpTrxNet, EchoingModulesAreReadInWaitingMode)
@@ -423,12 +423,12 @@ TEST_F(UdpTrxNet, DatagramsFromStrangersOrFromAnotherPortAreOfferedToDiscoveryOn
     QStringList notRead{notUnderstood[0][0].toString(), notUnderstood[1][0].toString()};
     notRead.sort();
     EXPECT_EQ(notRead, QStringList({QStringLiteral("+VER:FAKE\r\n"), QStringLiteral("hello")}));
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[Warn]"), QStringLiteral("not understood")), 0) << "only said in the log in debug mode";
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[Warn]"), QStringLiteral("not understood")), 0) << "only said in the log in debug mode";
     EXPECT_EQ(q->OrderStatus(), osWaitResult);
     EXPECT_EQ(newDevs[1]->DsName(), QStringLiteral("STRANGER"));
     EXPECT_EQ(newDevs[1]->BindPeerPort(), 6000);
     EXPECT_EQ(trx->GetDevices()->Count(), 2);
-    EXPECT_EQ(CountEntries(view, QStringLiteral("[Warn]"), QStringLiteral("9000 bytes")), 1);
+    EXPECT_EQ(view.CountEntries(QStringLiteral("[Warn]"), QStringLiteral("9000 bytes")), 1);
 }
 
 }  // namespace
