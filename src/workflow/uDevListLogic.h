@@ -88,8 +88,18 @@ public:
 
     // The row menu for a row, or nothing for a row without a device.
     std::optional<TrLvMenu> RowMenu(int AiRow) const;
-    // Entries after the fixed ones (quick actions, plug-ins), in order.
-    void AddMenuEntry(const TrLvMenuEntry& AEntry) { FExtraEntries.append(AEntry); }
+    // Entries after the fixed ones (quick actions, plug-ins), in order; answers the entry's position among
+    // them, for SetMenuEntryCaption.
+    int AddMenuEntry(const TrLvMenuEntry& AEntry)
+    {
+        FExtraEntries.append(AEntry);
+        return int(FExtraEntries.size()) - 1;
+    }
+    void SetMenuEntryCaption(int AiAdded, const QString& AsCaption)
+    {
+        if (AiAdded >= 0 && AiAdded < FExtraEntries.size())
+            FExtraEntries[AiAdded].sCaption = AsCaption;
+    }
     void ClearMenuEntries() { FExtraEntries.clear(); }
     // Entry AiEntry of the menu titled AsMac was clicked.
     void MenuEntryClicked(const QString& AsMac, int AiEntry);

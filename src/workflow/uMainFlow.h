@@ -1,7 +1,7 @@
 #pragma once
 // TMainFlow: the main window's logic as one object, without widgets. It holds the current transceiver
 // (TSendHub), the transport switch, the device list's logic, the parameter grid with its read and write
-// workflows and the batch sender, and answers which actions the window offers
+// workflows, the batch sender and the quick actions, and answers which actions the window offers
 // (feature switches) and which of them can work right now, and what the status bar says. The window makes
 // one over the opened command database and its log, shows its parts and forwards the user's actions.
 #include "uBatchRunner.h"
@@ -10,6 +10,7 @@
 #include "uParamGridModel.h"
 #include "uParamRead.h"
 #include "uParamWrite.h"
+#include "uQuickActions.h"
 #include "uSendHub.h"
 #include "uTransportSwitch.h"
 
@@ -48,6 +49,7 @@ public:
     TParamRead& Read() { return FRead; }
     TParamWrite& Write() { return FWrite; }
     TBatchRunner& Batch() { return FBatch; }
+    TQuickActions& QuickActions() { return FQuick; }
 
     void SetUartFwUpService(std::function<bool()> AHasService) { FHasUartFwUpService = std::move(AHasService); }
 
@@ -79,6 +81,7 @@ private:
     TParamRead FRead;
     TParamWrite FWrite;
     TBatchRunner FBatch;
+    TQuickActions FQuick;
     std::function<bool()> FHasUartFwUpService;
     TFeatureSwitches FSwitches;
     TrActionStates FLastStates;
