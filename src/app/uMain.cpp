@@ -243,6 +243,7 @@ void TfrmMain::WireFlow()
     connect(&flow->Read(), &TParamRead::RowAnswered, FParamGrid, &TParamGridView::ShowAnsweredRow);
     connect(&flow->Grid(), &TParamGridModel::QuickBarVisibleChanged, FQuickBar, &QWidget::setVisible);
     connect(FQuickBar, &TQuickBar::SetAllClicked, &flow->Write(), &TParamWrite::SetAll);
+    WireQuickActions();
     connect(ActionImport, &QAction::toggled, this, &TfrmMain::ShowBatchPanel);
     connect(devs, &TDevListLogic::UiDebugVisibleChanged, ActionUiDebug, &QAction::setVisible);
     connect(devs, &TDevListLogic::OpenUrlRequested, this, [](const QUrl& AUrl) { QDesktopServices::openUrl(AUrl); });
@@ -251,6 +252,35 @@ void TfrmMain::WireFlow()
     connect(flow, &TMainFlow::ActionStatesChanged, this, &TfrmMain::ApplyActionStates);
     connect(flow, &TMainFlow::StatusChanged, FStatus, &QLabel::setText);
     ApplyActionStates(flow->ActionStates());
+}
+
+void TfrmMain::WireQuickActions()
+{
+    TQuickActions* quick = &FFlow->QuickActions();
+    // Each quick action gets a 6-pixel gap and then its button on the quick-action bar, once.
+    connect(quick, &TQuickActions::ActionAdded, this, [this, quick](const TrQuickAction& AAction) {
+        auto* gap = new QWidget(FQuickBar);
+        gap->setObjectName(TQuickActions::SpacerName(AAction.sName));
+        gap->setFixedWidth(6);
+        FQuickBar->addWidget(gap);
+        auto* action = new QAction(FQuickBar);
+        action->setToolTip(AAction.sCommand);
+        QFont font = action->font();
+        font.setBold(AAction.bBold);
+        action->setFont(font);
+        connect(action, &QAction::triggered, quick, [quick, name = AAction.sName] { quick->SendToSelected(name); });
+        FQuickBar->AddButton(action)->setObjectName(TQuickActions::ButtonName(AAction.sName));
+    });
+    // A new caption widens its button to fit it with a margin; a button never narrows.
+    connect(quick, &TQuickActions::CaptionChanged, this, [this](const QString& AsName, const QString& AsCaption) {
+        auto* button = FQuickBar->findChild<QToolButton*>(TQuickActions::ButtonName(AsName));
+        if (!button)
+            return;
+        button->defaultAction()->setText(AsCaption);
+        const int width = fontMetrics().horizontalAdvance(AsCaption);
+        if (button->minimumWidth() < width + 5)
+            button->setMinimumWidth(width + 40);
+    });
 }
 
 QWidget* TfrmMain::DevicePanel() const

@@ -80,6 +80,8 @@ private:
     // The panes and controls that show the window's logic.
     void CreateFlowViews();
     void WireFlow();
+    // Quick actions' buttons on the quick-action bar, made and refreshed as the window's logic says.
+    void WireQuickActions();
     void ApplyFeatureSwitches(const TFeatureSwitches& ASwitches);
     void ApplyActionStates(const TrActionStates& AStates);
     // "Import" down: the batch panel takes the parameter area's place with 24 new rows; up: it goes.
