@@ -2,6 +2,7 @@
 
 #include "uAppIcons.h"
 #include "uBatchPanel.h"
+#include "uDevFwUp.h"
 #include "uDevListPane.h"
 #include "uDmDatabase.h"
 #include "uIniSearch.h"
@@ -170,6 +171,13 @@ void TfrmMain::ShowBatchPanel(bool AbShow)
     FParamPanel->setTitle(LoadResText(resParamArea));
 }
 
+void TfrmMain::OpenFwUpWindow(const TrFwUpTarget& ATarget)
+{
+    auto* window = new TFrmDevFwUp(FFlow->FwUp().GetFwUpSvr(), FFlow->FwUp().Ini(), this);
+    window->ParamInit(ATarget.sFileName, ATarget.sMac, ATarget.sDevIp, ATarget.sLoIp, ATarget.iBindingIndex);
+    window->show();
+}
+
 void TfrmMain::ApplyPaneWidths()
 {
     const int width = std::max(FSplitter->width(), 1121);
@@ -245,6 +253,10 @@ void TfrmMain::WireFlow()
     connect(FQuickBar, &TQuickBar::SetAllClicked, &flow->Write(), &TParamWrite::SetAll);
     WireQuickActions();
     connect(ActionImport, &QAction::toggled, this, &TfrmMain::ShowBatchPanel);
+    // The device list's upgrade entry opens a window for its module, "Fw Update" one for a module not listed.
+    connect(&flow->FwUp(), &TFwUpService::WindowRequested, this, &TfrmMain::OpenFwUpWindow);
+    connect(&flow->FwUp(), &TFwUpService::WarningRequested, FDevPane, &TDevListPane::ShowWarning);
+    connect(ActionFwUp, &QAction::triggered, &flow->FwUp(), &TFwUpService::OpenUnlisted);
     connect(devs, &TDevListLogic::UiDebugVisibleChanged, ActionUiDebug, &QAction::setVisible);
     connect(devs, &TDevListLogic::OpenUrlRequested, this, [](const QUrl& AUrl) { QDesktopServices::openUrl(AUrl); });
     connect(FSendBox, &TSendBox::TextCommitted, devs, &TDevListLogic::CommitText);

@@ -86,6 +86,8 @@ private:
     void ApplyActionStates(const TrActionStates& AStates);
     // "Import" down: the batch panel takes the parameter area's place with 24 new rows; up: it goes.
     void ShowBatchPanel(bool AbShow);
+    // A new upgrade window over this one, filled with the target's values.
+    void OpenFwUpWindow(const TrFwUpTarget& ATarget);
     // The designed pane widths (408 | rest | 310 at 1121 pixels), scaled to the window's width.
     void ApplyPaneWidths();
 

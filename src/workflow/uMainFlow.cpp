@@ -6,11 +6,12 @@
 TMainFlow::TMainFlow(TDmDatabase& ADb, ILineView* ALogView, TRichEditCtrl* AMainLog, QObject* AOwner)
     : QObject(AOwner), FDb(ADb), FSwitch(FHub, ADb, ALogView, AMainLog), FDevList(FHub), FGrid(ADb, FHub),
       FRead(FGrid, FHub, ADb, AMainLog), FWrite(FGrid, FHub, AMainLog), FBatch(FHub, &FDevList),
-      FQuick(ADb, FHub, FDevList, FGrid)
+      FQuick(ADb, FHub, FDevList, FGrid), FFwUp(ALogView)
 {
     // A click in the list (or its menu) reads the device into the grid; a written device's row shows how it went.
     connect(&FDevList, &TDevListLogic::ReadRequested, &FRead, &TParamRead::QueryDevParams);
     connect(&FRead, &TParamRead::GridRebuilt, &FQuick, &TQuickActions::Build);
+    connect(&FDevList, &TDevListLogic::UpgradeRequested, &FFwUp, &TFwUpService::OpenForDevice);
     connect(&FDevList, &TDevListLogic::ClearGridRequested, &FGrid, &TParamGridModel::Clear);
     connect(&FDevList, &TDevListLogic::SelectionChanged, &FGrid, &TParamGridModel::UpdateDevsRow);
     connect(&FSwitch, &TTransportSwitch::ClearViewsRequested, &FGrid, &TParamGridModel::Clear);

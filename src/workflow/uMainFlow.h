@@ -1,12 +1,13 @@
 #pragma once
 // TMainFlow: the main window's logic as one object, without widgets. It holds the current transceiver
 // (TSendHub), the transport switch, the device list's logic, the parameter grid with its read and write
-// workflows, the batch sender and the quick actions, and answers which actions the window offers
-// (feature switches) and which of them can work right now, and what the status bar says. The window makes
+// workflows, the batch sender, the quick actions and the upgrade service, and answers which actions the
+// window offers (feature switches) and which of them can work right now, and what the status bar says. The window makes
 // one over the opened command database and its log, shows its parts and forwards the user's actions.
 #include "uBatchRunner.h"
 #include "uDevListLogic.h"
 #include "uFeatureSwitches.h"
+#include "uFwUpService.h"
 #include "uParamGridModel.h"
 #include "uParamRead.h"
 #include "uParamWrite.h"
@@ -50,6 +51,7 @@ public:
     TParamWrite& Write() { return FWrite; }
     TBatchRunner& Batch() { return FBatch; }
     TQuickActions& QuickActions() { return FQuick; }
+    TFwUpService& FwUp() { return FFwUp; }
 
     void SetUartFwUpService(std::function<bool()> AHasService) { FHasUartFwUpService = std::move(AHasService); }
 
@@ -82,6 +84,7 @@ private:
     TParamWrite FWrite;
     TBatchRunner FBatch;
     TQuickActions FQuick;
+    TFwUpService FFwUp;
     std::function<bool()> FHasUartFwUpService;
     TFeatureSwitches FSwitches;
     TrActionStates FLastStates;

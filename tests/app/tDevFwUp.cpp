@@ -1,0 +1,291 @@
+// The upgrade window offscreen against simulated modules in the namespace lab: a whole upgrade typed into its
+// fields and started by its button, refused files with their hints, two windows for two modules at once; the
+// service that opens windows with a module's values; the window rendered in Chinese and in English (saved as
+// PNG files when ZYK_SHOT_DIR names a folder).
+#include "uDevFwUp.h"
+#include "uDevice.h"
+#include "uFwUpService.h"
+#include "uFwUpSvr.h"
+#include "uIniFwUp.h"
+#include "uLanguageKit.h"
+#include "uNetTestKit.h"
+
+#include <QAccessible>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScopeGuard>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString cPc1 = TTwoLanLab::csPcIp1;
+const QString csDone = QStringLiteral("3. Transfer the file(success)");
+
+// The window with its file dialog answered by the test.
+class TTestFwUpWindow : public TFrmDevFwUp {
+public:
+    using TFrmDevFwUp::TFrmDevFwUp;
+    QString sFileAnswer;
+
+protected:
+    QString AskFirmwareFile() override { return sFileAnswer; }
+};
+
+QString MacOf(const QString& AsIp)
+{
+    return QStringLiteral("02A0%1").arg(QHostAddress(AsIp).toIPv4Address(), 8, 16, QLatin1Char('0')).toUpper();
+}
+
+QString Steps(const TFrmDevFwUp& AWindow)
+{
+    QStringList steps;
+    for (int step = 1; step <= 3; ++step)
+        steps << AWindow.StepLabel(step)->text() + (AWindow.StepHasError(step) ? QStringLiteral(" [error]") : QString());
+    return steps.join(QStringLiteral(" > "));
+}
+
+bool WriteBytes(const QString& AsPath, const QByteArray& AData)
+{
+    QFile file(AsPath);
+    return file.open(QIODevice::WriteOnly) && file.write(AData) == AData.size();
+}
+
+QByteArray Image(int AiSize, char AcFill)
+{
+    return QByteArray("ZYK1") + QByteArray(AiSize, AcFill);
+}
+
+class DevFwUp : public SharedLabTest {
+protected:
+    static void SetUpTestSuite()
+    {
+        SharedLabTest::SetUpTestSuite();
+        if (SuiteLab() && SuiteLab()->IsOk())
+            SuiteLab()->AddModuleAddrs(1, 2);
+    }
+    void TearDown() override
+    {
+        for (QProcess* p : FSims)
+            FLab->Kill(p);
+        FSims.clear();
+        SharedLabTest::TearDown();
+    }
+
+    QString Firmware(const QString& AsName, const QByteArray& AData)
+    {
+        const QString path = FDir.filePath(AsName);
+        EXPECT_TRUE(WriteBytes(path, AData));
+        return path;
+    }
+
+    // A simulated module at AsIp on lan1 that expects the image of AsFirmware.
+    QProcess* Sim(const QString& AsIp, const QString& AsFirmware)
+    {
+        QProcess* sim = FLab->Spawn(FLab->sLan1, QStringLiteral(ZYK_MODSIM),
+                                    {QStringLiteral("--no-network"), QStringLiteral("--fw-expect"), AsFirmware, QStringLiteral("--fw-bootp-every"),
+                                     QStringLiteral("500"), QStringLiteral("--module"), AsIp});
+        EXPECT_TRUE(TNetLab::WaitOutput(sim, "ready", 10000)) << TNetLab::Output(sim).constData();
+        FSims << sim;
+        return sim;
+    }
+
+    QTemporaryDir FDir;
+    QList<QProcess*> FSims;
+};
+
+} // namespace
+
+TEST_F(DevFwUp, AnUpgradeTypedIntoTheFieldsAndStartedByTheButtonEndsInStepThreeSuccess)
+{
+    const QString ip = TTwoLanLab::ModuleIp(1, 0);
+    const QString fw = Firmware(QStringLiteral("fw.bin"), Image(150000, 'a'));
+    QProcess* sim = Sim(ip, fw);
+    EnterPc();
+    const auto server = TFwUpSvr::Create();
+    TIniFwUp ini;
+    QPointer<TTestFwUpWindow> window = new TTestFwUpWindow(server, &ini);
+    auto deleteAtEnd = qScopeGuard([&] { delete window; });
+    TTestFwUpWindow& w = *window;
+    // As "Fw Update" opens it, for a module that is not listed: everything empty.
+    w.ParamInit(ini.FFwUpPath, QString(), QString(), QString(), -1);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    EXPECT_EQ(w.FileEdit()->toolTip(), QStringLiteral("Please specify correct file"));
+
+    // Typed in lower case with spaces, the MAC shows in upper case; the spaces go at the start.
+    const QString mac = MacOf(ip);
+    QTest::keyClicks(w.DevMacEdit(), mac.left(6).toLower() + QLatin1Char(' ') + mac.mid(6).toLower());
+    EXPECT_EQ(w.DevMacEdit()->text(), mac.left(6) + QLatin1Char(' ') + mac.mid(6));
+    QTest::keyClicks(w.DevIpEdit(), ip);
+    QTest::mouseClick(w.LoIpBox()->lineEdit(), Qt::LeftButton);  // fills the list with this host's addresses
+    EXPECT_GE(w.LoIpBox()->findText(cPc1), 0);
+    QTest::keyClicks(w.LoIpBox()->lineEdit(), cPc1);
+    w.sFileAnswer = fw;
+    w.BrowseAction()->trigger();
+    EXPECT_EQ(w.FileEdit()->text(), fw);
+    EXPECT_EQ(w.FileEdit()->toolTip(), fw);
+    EXPECT_TRUE(w.NoChkMacBox()->isChecked());  // a new installation does not verify MACs
+    w.NoChkMacBox()->click();                   // this one does
+
+    QTest::mouseClick(w.StartButton(), Qt::LeftButton);
+    EXPECT_FALSE(w.StartButton()->isEnabled());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.StepLabel(3)->text() == csDone; }, 30000))
+        << Steps(w).toStdString() << "\n" << TNetLab::Output(sim).constData();
+    EXPECT_EQ(Steps(w), QStringLiteral("1. Enter upgrade state(success) > 2. Verify upgrade info(success) > ") + csDone);
+    EXPECT_TRUE(w.StartButton()->isEnabled());
+    EXPECT_TRUE(TNetLab::WaitOutput(sim, mac.toLatin1() + " received 150000 bytes: ok", 5000)) << TNetLab::Output(sim).constData();
+    // The values of the start are remembered, the box as it was.
+    EXPECT_EQ(QStringList({ini.FFwUpDevMac, ini.FFwUpDevIp, ini.FFwUpLoIp, ini.FFwUpPath}), QStringList({mac, ip, cPc1, fw}));
+    EXPECT_FALSE(ini.FFwUpChkMac);
+
+    // Closing takes the window off the server and deletes it.
+    w.close();
+    EXPECT_EQ(server->ObserverCount(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.isNull(); }, 5000));
+}
+
+TEST_F(DevFwUp, AFileThatFailsItsCheckIsRefusedWithItsHint)
+{
+    const QString ip = TTwoLanLab::ModuleIp(1, 1);
+    const QString hint = QStringLiteral("Please specify correct file");
+    struct TCase {
+        const char* sWhat;
+        QString sPath;
+        QString sHint;
+    };
+    const TCase cases[] = {
+        {"no such file", FDir.filePath(QStringLiteral("missing.bin")), hint},
+        {"a folder", FDir.path(), hint},
+        {"none chosen", QString(), hint},
+        // It exists, so the field shows its path, but three bytes hold no firmware tag.
+        {"three bytes", Firmware(QStringLiteral("short.bin"), "ZYK"), FDir.filePath(QStringLiteral("short.bin"))},
+    };
+    EnterPc();
+    const auto server = TFwUpSvr::Create();
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        TIniFwUp ini;
+        ini.FFwUpPath = QStringLiteral("/remembered.bin");
+        TTestFwUpWindow w(server, &ini);
+        w.ParamInit(QString(), MacOf(ip), ip, cPc1, 0);
+        w.sFileAnswer = c.sPath;
+        w.BrowseAction()->trigger();
+        EXPECT_EQ(w.FileEdit()->toolTip(), c.sHint);
+        QTest::mouseClick(w.StartButton(), Qt::LeftButton);
+        EXPECT_TRUE(w.StartButton()->isEnabled());
+        EXPECT_EQ(Steps(w), QStringLiteral("1. Enter upgrade state > 2. Verify upgrade info > 3. Transfer the file"));
+        EXPECT_EQ(server->ObserverCount(), 0);
+        EXPECT_EQ(ini.FFwUpPath, c.sHint == hint ? QStringLiteral("/remembered.bin") : c.sPath);
+        EXPECT_TRUE(ini.FFwUpDevMac.isEmpty());
+    }
+}
+
+TEST_F(DevFwUp, TwoWindowsUpgradeTwoModulesAtOnceAndAThirdForTheSameModuleIsRefused)
+{
+    const QString ipA = TTwoLanLab::ModuleIp(1, 0);
+    const QString ipB = TTwoLanLab::ModuleIp(1, 1);
+    // The same tag on both images: only the MAC tells whose request is whose.
+    const QString fwA = Firmware(QStringLiteral("a.bin"), Image(200000, 'a'));
+    const QString fwB = Firmware(QStringLiteral("b.bin"), Image(90001, 'b'));
+    QProcess* simA = Sim(ipA, fwA);
+    QProcess* simB = Sim(ipB, fwB);
+    EnterPc();
+    const auto server = TFwUpSvr::Create();
+    TIniFwUp ini;
+    TTestFwUpWindow a(server, &ini), b(server, &ini);
+    a.ParamInit(fwA, MacOf(ipA), ipA, cPc1, 0);
+    b.ParamInit(fwB, MacOf(ipB), ipB, cPc1, 0);
+    a.show();
+    b.show();
+    QTest::mouseClick(a.StartButton(), Qt::LeftButton);
+    QTest::mouseClick(b.StartButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.StepLabel(3)->text() == csDone && b.StepLabel(3)->text() == csDone; }, 30000))
+        << Steps(a).toStdString() << "\n" << Steps(b).toStdString() << "\n" << TNetLab::Output(simA).constData() << TNetLab::Output(simB).constData();
+    EXPECT_TRUE(TNetLab::WaitOutput(simA, MacOf(ipA).toLatin1() + " received 200000 bytes: ok", 5000)) << TNetLab::Output(simA).constData();
+    EXPECT_TRUE(TNetLab::WaitOutput(simB, MacOf(ipB).toLatin1() + " received 90001 bytes: ok", 5000)) << TNetLab::Output(simB).constData();
+    for (const TFrmDevFwUp* w : {&a, &b})
+        EXPECT_FALSE(w->StepHasError(1) || w->StepHasError(2) || w->StepHasError(3)) << Steps(*w).toStdString();
+
+    // A's window stays registered after its upgrade: another window for A does not start.
+    TTestFwUpWindow again(server, &ini);
+    again.ParamInit(fwA, MacOf(ipA), ipA, cPc1, 0);
+    QTest::mouseClick(again.StartButton(), Qt::LeftButton);
+    EXPECT_TRUE(again.StartButton()->isEnabled());
+    EXPECT_EQ(server->ObserverCount(), 2);
+}
+
+TEST(DevFwUpService, WindowsOpenWithTheModulesValuesOrEmptyForAModuleNotListed)
+{
+    TIniFwUp ini;
+    ini.FFwUpPath = QStringLiteral("/fw/last.bin");
+    TFwUpService service(nullptr, &ini);
+    QSignalSpy windows(&service, &TFwUpService::WindowRequested);
+    QSignalSpy warnings(&service, &TFwUpService::WarningRequested);
+
+    TDevice dev;
+    dev.setDsMac(QStringLiteral("02A00A01000A"));
+    dev.setDsIp(QStringLiteral("192.168.9.9"));  // what the module says of itself; the window uses where it answered from
+    dev.SetDBinding({QStringLiteral("10.2.0.1"), 48899, QStringLiteral("10.2.0.10"), 48899, 1});
+    service.OpenForDevice(&dev);
+    ASSERT_EQ(windows.count(), 1);
+    EXPECT_EQ(windows.at(0).at(0).value<TrFwUpTarget>(),
+              (TrFwUpTarget{QStringLiteral("/fw/last.bin"), QStringLiteral("02A00A01000A"), QStringLiteral("10.2.0.10"), QStringLiteral("10.2.0.1"), 1}));
+
+    for (const auto& [state, opens] : {std::pair{fsBlocked, false}, {fsUnknown, true}, {fsOpen, true}}) {
+        SCOPED_TRACE(FirewallStateName(state).toStdString());
+        windows.clear();
+        warnings.clear();
+        service.SetFirewallCheck([state = state] { return state; });
+        service.OpenUnlisted();
+        EXPECT_EQ(windows.count(), opens ? 1 : 0);
+        EXPECT_EQ(warnings.count(), opens ? 0 : 1);
+        if (opens) {
+            EXPECT_EQ(windows.at(0).at(0).value<TrFwUpTarget>(), (TrFwUpTarget{QStringLiteral("/fw/last.bin"), {}, {}, {}, -1}));
+        }
+    }
+
+    // One server for the run.
+    EXPECT_FALSE(service.bServerMade());
+    const auto server = service.GetFwUpSvr();
+    EXPECT_EQ(service.GetFwUpSvr(), server);
+}
+
+TEST(DevFwUpWindow, RendersInChineseAndEnglishWithItsCaptionsAndAStepInError)
+{
+    const auto server = TFwUpSvr::Create();  // never started: nothing is bound or sent
+    for (const bool chinese : {true, false}) {
+        SCOPED_TRACE(chinese ? "Chinese" : "English");
+        UseChineseTexts(chinese);
+        TIniFwUp ini;
+        TTestFwUpWindow w(server, &ini);
+        w.ParamInit(QStringLiteral("/no/such/firmware.bin"), QStringLiteral("02a00a01000a"), QStringLiteral("10.1.0.10"), cPc1, 0);
+        w.ShowStep(1, LoadResText(resFwUp1EnterState) + QStringLiteral("(%1)").arg(LoadResText(resSuccess)), false);
+        w.ShowStep(2, LoadResText(resFwUp2VerifyInfo) + QStringLiteral("(%1)").arg(LoadResText(resFwTagNotMatch)), true);
+        w.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+        EXPECT_EQ(w.windowTitle(), chinese ? QStringLiteral("固件升级") : QStringLiteral("Firmware upgrade"));
+        EXPECT_EQ(w.StartButton()->text(), chinese ? QStringLiteral("开始升级") : QStringLiteral("Start upgrade"));
+        EXPECT_EQ(w.DevMacEdit()->text(), QStringLiteral("02A00A01000A"));
+        EXPECT_EQ(w.FileEdit()->toolTip(), chinese ? QStringLiteral("请指定正确的文件") : QStringLiteral("Please specify correct file"));
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(w.DevIpEdit())->text(QAccessible::Name),
+                  chinese ? QStringLiteral("设备 IP") : QStringLiteral("Device IP"));
+        EXPECT_TRUE(w.StepHasError(2));
+        EXPECT_FALSE(w.StepHasError(1) || w.StepHasError(3));
+        // Fixed size: the user cannot resize it.
+        EXPECT_EQ(w.minimumSize(), w.maximumSize());
+        const QImage image = w.grab().toImage();
+        EXPECT_FALSE(image.isNull());
+        if (const QString dir = qEnvironmentVariable("ZYK_SHOT_DIR"); !dir.isEmpty())
+            image.save(QDir(dir).filePath(QStringLiteral("fwup-%1.png").arg(chinese ? "zh" : "en")));
+    }
+    UseChineseTexts(false);
+}
