@@ -2,12 +2,15 @@
 // fields and started by its button, refused files with their hints, two windows for two modules at once; the
 // service that opens windows with a module's values; the window rendered in Chinese and in English (saved as
 // PNG files when ZYK_SHOT_DIR names a folder).
+#include "uAppRun.h"
 #include "uDevFwUp.h"
+#include "uDevListLogic.h"
 #include "uDevice.h"
 #include "uFwUpService.h"
 #include "uFwUpSvr.h"
 #include "uIniFwUp.h"
 #include "uLanguageKit.h"
+#include "uMain.h"
 #include "uNetTestKit.h"
 
 #include <QAccessible>
@@ -17,6 +20,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QScopeGuard>
 #include <QPushButton>
@@ -221,6 +225,83 @@ TEST_F(DevFwUp, TwoWindowsUpgradeTwoModulesAtOnceAndAThirdForTheSameModuleIsRefu
     QTest::mouseClick(again.StartButton(), Qt::LeftButton);
     EXPECT_TRUE(again.StartButton()->isEnabled());
     EXPECT_EQ(server->ObserverCount(), 2);
+}
+
+TEST_F(DevFwUp, ASilentModuleRunsTheCountDownOutToTheTimeOut)
+{
+    const QString ip = TTwoLanLab::ModuleIp(1, 1);  // an address nobody answers on
+    const QString fw = Firmware(QStringLiteral("fw.bin"), Image(100, 'c'));
+    EnterPc();
+    const auto server = TFwUpSvr::Create();
+    TIniFwUp ini;
+    TTestFwUpWindow w(server, &ini);
+    qint64 nowMs = 0;
+    w.Logic().setClock([&nowMs] { return nowMs; });
+    w.ParamInit(fw, MacOf(ip), ip, cPc1, 0);
+    QTest::mouseClick(w.StartButton(), Qt::LeftButton);
+    ASSERT_FALSE(w.StartButton()->isEnabled());
+    // The window's own one-second timer shows the count-down; the stopwatch's clock is the test's.
+    struct TCase {
+        qint64 iElapsedMs;
+        QString sStep1;
+        bool bRunning;
+    };
+    const TCase cases[] = {
+        {0, QStringLiteral("1. Enter upgrade state(30s,Please wait a moment)"), true},
+        {30999, QStringLiteral("1. Enter upgrade state(0s,Please wait a moment)"), true},
+        {31000, QStringLiteral("1. Enter upgrade state(Timeout30s,failure)"), false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.iElapsedMs);
+        nowMs = c.iElapsedMs;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.StepLabel(1)->text() == c.sStep1; }, 5000)) << Steps(w).toStdString();
+        EXPECT_EQ(w.StepHasError(1), !c.bRunning);
+        EXPECT_EQ(w.StartButton()->isEnabled(), !c.bRunning);
+    }
+}
+
+TEST(DevFwUpFromMainWindow, TheRowMenuOpensAWindowForItsModuleAndFwUpdateOneForAModuleNotListed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZYK_DATA_DB), dir.filePath(QStringLiteral("data.db"))));
+    TAppRun run(dir.path());
+    run.Start();  // not shown: no transport is switched on
+    TfrmMain& main = *run.MainForm();
+    gIniFwUp.FFwUpPath = QStringLiteral("/fw/last.bin");
+    auto windows = [&main] { return main.findChildren<TFrmDevFwUp*>(); };
+
+    // The device list's upgrade entry, after its firewall check: the module's MAC, where it answered from and on.
+    TDevice dev;
+    dev.setDsMac(QStringLiteral("02A00A02000A"));
+    dev.SetDBinding({QStringLiteral("10.2.0.1"), 48899, QStringLiteral("10.2.0.10"), 48899, 1});
+    emit main.Flow()->DevList().UpgradeRequested(&dev);
+    ASSERT_EQ(windows().size(), 1);
+    TFrmDevFwUp* listed = windows().at(0);
+    EXPECT_TRUE(listed->isVisible());
+    EXPECT_EQ(QStringList({listed->DevMacEdit()->text(), listed->DevIpEdit()->text(), listed->LoIpBox()->currentText(), listed->FileEdit()->text()}),
+              QStringList({QStringLiteral("02A00A02000A"), QStringLiteral("10.2.0.10"), QStringLiteral("10.2.0.1"), QStringLiteral("/fw/last.bin")}));
+    EXPECT_EQ(listed->Logic().iBindingIndex(), 1);
+
+    // "Fw Update": another window beside it, empty but for the remembered file; none while the firewall blocks.
+    main.Flow()->FwUp().SetFirewallCheck([] { return fsOpen; });
+    main.ActionFwUp->trigger();
+    ASSERT_EQ(windows().size(), 2);
+    TFrmDevFwUp* unlisted = windows().at(0) == listed ? windows().at(1) : windows().at(0);
+    EXPECT_EQ(QStringList({unlisted->DevMacEdit()->text(), unlisted->DevIpEdit()->text(), unlisted->LoIpBox()->currentText(), unlisted->FileEdit()->text()}),
+              QStringList({QString(), QString(), QString(), QStringLiteral("/fw/last.bin")}));
+    EXPECT_EQ(unlisted->Logic().iBindingIndex(), -1);
+    main.Flow()->FwUp().SetFirewallCheck([] { return fsBlocked; });
+    main.ActionFwUp->trigger();
+    EXPECT_EQ(windows().size(), 2);
+    const QMessageBox* warning = main.findChild<QMessageBox*>(QStringLiteral("DevListWarning"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->text(), TDevListLogic::csFirewallWarning);
+
+    // A closed window goes; the other stays.
+    listed->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windows().size() == 1; }, 5000));
+    EXPECT_EQ(windows().value(0), unlisted);
+    EXPECT_TRUE(run.Shutdown());
 }
 
 TEST(DevFwUpService, WindowsOpenWithTheModulesValuesOrEmptyForAModuleNotListed)
