@@ -301,6 +301,10 @@ TEST(DevFwUpFromMainWindow, TheRowMenuOpensAWindowForItsModuleAndFwUpdateOneForA
     listed->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return windows().size() == 1; }, 5000));
     EXPECT_EQ(windows().value(0), unlisted);
+    // Escape closes a window the same way.
+    QTest::keyClick(unlisted, Qt::Key_Escape);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return windows().isEmpty(); }, 5000));
+    EXPECT_FALSE(main.Flow()->FwUp().GetFwUpSvr()->GetbServerActive());
     EXPECT_TRUE(run.Shutdown());
 }
 
