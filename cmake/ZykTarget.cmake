@@ -14,10 +14,11 @@ function(zyk_library name)
 endfunction()
 
 # A GoogleTest executable registered with ctest:
-#   zyk_test(name SOURCES ... LIBS ... [MAIN core|gui] [LABELS ...] [TIMEOUT s])
+#   zyk_test(name SOURCES ... LIBS ... [MAIN core|gui] [LABELS ...] [TIMEOUT s] [SIM])
 # MAIN core gives the tests a QCoreApplication, MAIN gui a QApplication; without it, GoogleTest's own main.
+# SIM: the tests start zykcfg-modsim (ZYK_MODSIM) with the shipped command database (ZYK_DATA_DB).
 function(zyk_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT;MAIN" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "SIM" "TIMEOUT;MAIN" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   if(ARG_MAIN)
     set(test_main zyk_test_main_${ARG_MAIN})
@@ -35,5 +36,10 @@ function(zyk_test name)
     TIMEOUT ${ARG_TIMEOUT})
   if(ARG_LABELS)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
+  endif()
+  if(ARG_SIM)
+    add_dependencies(${name} zykcfg-modsim zyk_data_db)
+    target_compile_definitions(${name} PRIVATE
+      ZYK_MODSIM="$<TARGET_FILE:zykcfg-modsim>" ZYK_DATA_DB="${ZYK_OUTPUT_DIR}/data.db")
   endif()
 endfunction()

@@ -1,6 +1,4 @@
 # zykcfg-cli over a serial line: the simulator on one end of a socat pseudo-terminal pair.
-zyk_test(zyk_cli_serial_test SOURCES tCliSerial.cpp LIBS zyk_testsupport zyk_common MAIN core LABELS serial)
-
-add_dependencies(zyk_cli_serial_test zykcfg-cli zykcfg-modsim zyk_data_db)
-target_compile_definitions(zyk_cli_serial_test PRIVATE
-  ZYK_CLI="$<TARGET_FILE:zykcfg-cli>" ZYK_MODSIM="$<TARGET_FILE:zykcfg-modsim>" ZYK_DATA_DB="${ZYK_OUTPUT_DIR}/data.db")
+zyk_test(zyk_cli_serial_test SOURCES tCliSerial.cpp LIBS zyk_testsupport zyk_common MAIN core LABELS serial SIM)
+add_dependencies(zyk_cli_serial_test zykcfg-cli)
+target_compile_definitions(zyk_cli_serial_test PRIVATE ZYK_CLI="$<TARGET_FILE:zykcfg-cli>")
