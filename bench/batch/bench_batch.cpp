@@ -11,10 +11,10 @@
 #include "uUdpTrx.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
 #include <QTimer>
+#include <QTest>
 #include <QUdpSocket>
 #include <algorithm>
 #include <cstdio>
@@ -24,17 +24,6 @@ namespace {
 constexpr int ciModules = 50;
 constexpr int ciCommands = 24;
 constexpr int ciDelayMs = 100;
-
-bool WaitFor(const std::function<bool()>& pred, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 // Deviations in microseconds: median and worst, printed in milliseconds.
 struct TFigures {
@@ -87,9 +76,9 @@ TFigures BarePeer()
     });
     clock.start();
     sendOne();
-    WaitFor([&] { return sent >= ciCommands && !timer.isActive(); }, 10000);
+    static_cast<void>(QTest::qWaitFor([&] { return sent >= ciCommands && !timer.isActive(); }, 10000));
     // The runner's total includes the last command's delay; so does the peer's.
-    WaitFor([&] { return clock.elapsed() >= ciCommands * ciDelayMs; }, 1000);
+    static_cast<void>(QTest::qWaitFor([&] { return clock.elapsed() >= ciCommands * ciDelayMs; }, 1000));
     f.iTotalUs = clock.nsecsElapsed() / 1000;
     while (sock.hasPendingDatagrams())
         sock.receiveDatagram();
@@ -122,11 +111,11 @@ int main(int argc, char** argv)
             ++answers;
     });
     hub.Send()->Search();
-    if (!WaitFor([&] { return hub.Send()->GetDevices()->Count() >= ciModules; }, 10000)) {
+    if (!QTest::qWaitFor([&] { return hub.Send()->GetDevices()->Count() >= ciModules; }, 10000)) {
         std::printf("bench/batch: only %d of %d modules found\n", hub.Send()->GetDevices()->Count(), ciModules);
         return 1;
     }
-    WaitFor([] { return false; }, 300);  // discovery answers settle
+    QTest::qWait(300);  // discovery answers settle
     for (int i = 0; i < hub.Send()->GetDevices()->Count(); ++i)
         hub.Send()->GetDevices()->GetItem(i)->setDbChecked(true);
 
@@ -149,8 +138,8 @@ int main(int argc, char** argv)
     });
     clock.start();
     runner.Run();
-    WaitFor([&] { return finished; }, 30000);
-    WaitFor([&] { return answers >= ciModules * ciCommands; }, 3000);
+    static_cast<void>(QTest::qWaitFor([&] { return finished; }, 30000));
+    static_cast<void>(QTest::qWaitFor([&] { return answers >= ciModules * ciCommands; }, 3000));
 
     std::printf("batch of %d commands, %d ms apart, to %d simulated modules (sum of the delays %d ms):\n", ciCommands, ciDelayMs, ciModules,
                 ciCommands * ciDelayMs);

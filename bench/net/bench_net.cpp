@@ -10,25 +10,14 @@
 #include "uUdpTrx.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QTest>
 #include <QUdpSocket>
 #include <cstdio>
 #include <sys/socket.h>
 
 namespace {
-
-bool WaitFor(const std::function<bool()>& pred, int ms)
-{
-    QDeadlineTimer deadline(ms);
-    while (!pred()) {
-        if (deadline.hasExpired())
-            return pred();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    }
-    return true;
-}
 
 QProcess* StartSim(TTwoLanLab& lab, int lan, int count)
 {
@@ -69,7 +58,7 @@ void BenchDiscovery()
                 bareLast = clock.elapsed();
             }
         });
-        WaitFor([&] { return bareCount >= modules; }, 3000);
+        static_cast<void>(QTest::qWaitFor([&] { return bareCount >= modules; }, 3000));
     }
 
     TMemoryLineView view;
@@ -85,7 +74,7 @@ void BenchDiscovery()
     trx.SetIsActive(true);
     clock.start();
     trx.Search();
-    WaitFor([&] { return listed >= modules; }, 5000);
+    static_cast<void>(QTest::qWaitFor([&] { return listed >= modules; }, 5000));
     std::printf("discovery of %d modules in one search: %d listed, the last after %lld ms\n", modules, listed, (long long)last);
     std::printf("  peer (bare socket counting answers): %d received, the last after %lld ms\n", bareCount, (long long)bareLast);
     std::printf("  ratio listed/received %.3f, time ratio %.2f\n", bareCount ? double(listed) / bareCount : 0.0,
@@ -131,7 +120,7 @@ void BenchReads()
     int found = 0;
     trx.RegisterOnNewDev([&](TDevice*) { ++found; });
     trx.Search();
-    WaitFor([&] { return found >= modules; }, 5000);
+    static_cast<void>(QTest::qWaitFor([&] { return found >= modules; }, 5000));
     if (found < modules) {
         std::printf("reads: only %d of %d modules found\n", found, modules);
         return;
@@ -146,7 +135,7 @@ void BenchReads()
     QElapsedTimer clock;
     clock.start();
     trx.tmrSendTimer();
-    WaitFor([&] { return trx.QueuesEmpty(); }, 120000);
+    static_cast<void>(QTest::qWaitFor([&] { return trx.QueuesEmpty(); }, 120000));
     const qint64 total = clock.elapsed();
     std::printf("reading %d commands from each of %d modules at once: %lld ms, %d answered, %d failed or timed out\n", commands, modules,
                 (long long)total, ok, bad);

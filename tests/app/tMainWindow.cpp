@@ -9,6 +9,7 @@
 #include "uDevListPane.h"
 #include "uParamGridView.h"
 #include "uNetTestKit.h"
+#include "uWindowLabTest.h"
 #include "uPtyKit.h"
 #include "uResText.h"
 #include "uSendBox.h"
@@ -34,35 +35,8 @@
 
 namespace {
 
-// The window works on the network from its start: it runs inside a throwaway lab's PC namespace, never on
-// the host's own networks (root; skips and says why elsewhere).
-class MainWindow : public NetLabTest {
+class MainWindow : public TWindowLabTest {
 protected:
-    void SetUp() override
-    {
-        NetLabTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        EnterPc();
-        // "SoftCfg.ini" lands in the working folder: the test's own.
-        FsOldCwd = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        gIniOpt = TIniOpt();
-        gIniSearch = TIniSearch();
-        gIniSys = TIniSys();
-        gIniFwUp = TIniFwUp();
-        gsCompanyShortName = "ZYK";
-        gsProductName = "VX";
-    }
-    void TearDown() override
-    {
-        gbShowStream = true;
-        if (!FsOldCwd.isEmpty())
-            QDir::setCurrent(FsOldCwd);
-        NetLabTest::TearDown();
-    }
-    QString FsOldCwd;
-
     // Runs start-up, shows the window, lets it settle, then runs shutdown.
     QString RunOnce(const std::function<void(TfrmMain&)>& check = nullptr)
     {
@@ -77,8 +51,6 @@ protected:
         EXPECT_TRUE(run.Shutdown());
         return title;
     }
-
-    QTemporaryDir dir;
 };
 
 } // namespace

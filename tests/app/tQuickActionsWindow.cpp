@@ -9,6 +9,7 @@
 #include "uMain.h"
 #include "uNetTestKit.h"
 #include "uQuickBar.h"
+#include "uWindowLabTest.h"
 
 #include <QAction>
 #include <QFile>
@@ -19,26 +20,8 @@
 
 namespace {
 
-class QuickActionsWindow : public NetLabTest {
+class QuickActionsWindow : public TWindowLabTest {
 protected:
-    void SetUp() override
-    {
-        NetLabTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        // "SoftCfg.ini" lands in the working folder: the test's own.
-        FsOldCwd = QDir::currentPath();
-        QDir::setCurrent(dir.path());
-        gIniOpt = TIniOpt();
-        gIniSearch = TIniSearch();
-        gIniSys = TIniSys();
-    }
-    void TearDown() override
-    {
-        if (!FsOldCwd.isEmpty())
-            QDir::setCurrent(FsOldCwd);
-        NetLabTest::TearDown();
-    }
     // What the quick-action bar holds, by object name, in order.
     static QStringList BarItems(TQuickBar* ABar)
     {
@@ -48,9 +31,6 @@ protected:
                 names << w->objectName();
         return names;
     }
-
-    QTemporaryDir dir;
-    QString FsOldCwd;
 };
 
 }  // namespace
