@@ -8,6 +8,7 @@
 #include "uMain.h"
 #include "uNetLab.h"
 #include "uParamGridModel.h"
+#include "uParamRead.h"
 #include "uPublic.h"
 
 #include <QApplication>
@@ -65,7 +66,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     const int rounds = 7;
-    std::vector<double> windowMs;
+    std::vector<double> windowMs, prepareMs, answersMs;
     QStringList commands;
     {
         TNetLab::TEnter in(lab.sPc);
@@ -84,8 +85,17 @@ int main(int argc, char* argv[])
             return 1;
         }
         TDevice* dev = devs.Model()->DevByLvItem(0);
+        // The first answer ends the read's preparation (the grid built from the database); from there on
+        // every answer is a command's round trip and its showing.
+        QElapsedTimer clock;
+        qint64 firstNs = -1, lastNs = -1;
+        QObject::connect(&w.Flow()->Read(), &TParamRead::RowAnswered, [&] {
+            lastNs = clock.nsecsElapsed();
+            if (firstNs < 0)
+                firstNs = lastNs;
+        });
         for (int i = 0; i < rounds; ++i) {
-            QElapsedTimer clock;
+            firstNs = lastNs = -1;
             clock.start();
             devs.LeftClick(0, 1);
             if (!QTest::qWaitFor([&] { return dev->Queue().isEmpty() && w.Flow()->Grid().rowCount() > 0; }, 60000)) {
@@ -93,6 +103,8 @@ int main(int argc, char* argv[])
                 return 1;
             }
             windowMs.push_back(double(clock.nsecsElapsed()) / 1e6);
+            prepareMs.push_back(double(firstNs) / 1e6);
+            answersMs.push_back(double(lastNs - firstNs) / 1e6);
         }
         TParamGridModel& grid = w.Flow()->Grid();
         for (const QModelIndex& row : grid.FlatRows())
@@ -114,11 +126,12 @@ int main(int argc, char* argv[])
         cliReadMs.push_back(read);
     }
     const double n = double(commands.size());
-    const double winPer = Median(windowMs) / n;
+    const double winPer = Median(answersMs) / std::max(n - 1, 1.0);
     const double cliPer = (Median(cliReadMs) - Median(cliFindMs)) / std::max(n - 1, 1.0);
-    std::printf("read of %.0f commands from one module (median of %d): window %.1f ms (%.2f ms a command); zykcfg-cli "
-                "%.1f ms for all, %.1f ms for one (%.2f ms a further command); ratio a command %.2f (goal <= 1.2)\n",
-                n, rounds, Median(windowMs), winPer, Median(cliReadMs), Median(cliFindMs), cliPer,
+    std::printf("read of %.0f commands from one module (median of %d): window %.1f ms in all, %.1f ms until the first "
+                "answer (the grid built), %.2f ms a further command; zykcfg-cli %.1f ms for all, %.1f ms for one, "
+                "%.2f ms a further command; ratio a further command %.2f (goal <= 1.2)\n",
+                n, rounds, Median(windowMs), Median(prepareMs), winPer, Median(cliReadMs), Median(cliFindMs), cliPer,
                 winPer / std::max(cliPer, 0.001));
     return 0;
 }
