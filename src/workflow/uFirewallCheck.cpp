@@ -56,9 +56,9 @@ TeFirewallState FromVerdicts(const QList<TeVerdict>& AVerdicts)
 }
 
 // "67", "60:70" or "60-70" holds the port.
-bool PortSpecHolds(const QString& AsSpec, quint16 AwPort)
+bool PortRangeHolds(const QString& AsRange, quint16 AwPort)
 {
-    const QStringList ends = AsSpec.split(QRegularExpression(QStringLiteral("[:-]")));
+    const QStringList ends = AsRange.split(QRegularExpression(QStringLiteral("[:-]")));
     bool ok1 = false, ok2 = true;
     const int lo = ends.value(0).toInt(&ok1);
     const int hi = ends.size() > 1 ? ends.value(1).toInt(&ok2) : lo;
@@ -67,8 +67,8 @@ bool PortSpecHolds(const QString& AsSpec, quint16 AwPort)
 
 bool PortListHolds(const QString& AsList, quint16 AwPort)
 {
-    for (const QString& spec : AsList.split(QLatin1Char(',')))
-        if (PortSpecHolds(spec.trimmed(), AwPort))
+    for (const QString& ports : AsList.split(QLatin1Char(',')))
+        if (PortRangeHolds(ports.trimmed(), AwPort))
             return true;
     return false;
 }
@@ -245,13 +245,13 @@ private:
 
 // ---- iptables, from `iptables -S` ----
 
-TeHolds IptablesRuleHolds(const QStringList& ASpec, quint16 AwPort, QString& AsTarget)
+TeHolds IptablesRuleHolds(const QStringList& ARule, quint16 AwPort, QString& AsTarget)
 {
     TeHolds holds = hoYes;
     bool negate = false;
-    for (int i = 0; i < ASpec.size(); ++i) {
-        const QString& t = ASpec[i];
-        const QString arg = ASpec.value(i + 1);
+    for (int i = 0; i < ARule.size(); ++i) {
+        const QString& t = ARule[i];
+        const QString arg = ARule.value(i + 1);
         TeHolds h = hoYes;
         if (t == QLatin1String("!")) {
             negate = true;
@@ -261,7 +261,7 @@ TeHolds IptablesRuleHolds(const QStringList& ASpec, quint16 AwPort, QString& AsT
             h = (arg == QLatin1String("udp") || arg == QLatin1String("17") || arg == QLatin1String("all")) ? hoYes : hoNo;
             ++i;
         } else if (t == QLatin1String("--dport") || t == QLatin1String("--destination-port")) {
-            h = PortSpecHolds(arg, AwPort) ? hoYes : hoNo;
+            h = PortRangeHolds(arg, AwPort) ? hoYes : hoNo;
             ++i;
         } else if (t == QLatin1String("--dports") || t == QLatin1String("--destination-ports")) {
             h = PortListHolds(arg, AwPort) ? hoYes : hoNo;
@@ -298,9 +298,9 @@ TeVerdict IptablesRunChain(const QHash<QString, QList<QStringList>>& ARules, con
 {
     if (AiDepth > 16)
         return vdUnknown;
-    for (const QStringList& spec : ARules.value(AsChain)) {
+    for (const QStringList& rule : ARules.value(AsChain)) {
         QString target;
-        const TeHolds holds = IptablesRuleHolds(spec, AwPort, target);
+        const TeHolds holds = IptablesRuleHolds(rule, AwPort, target);
         if (holds == hoNo || target.isEmpty())
             continue;
         TeVerdict verdict = vdNone;
@@ -480,7 +480,7 @@ TeFirewallState TFirewallCheck::ReadFirewalld(const QString& AsState, const QStr
         const QLatin1String service = port == cwBootpPort ? QLatin1String("dhcp") : QLatin1String("tftp");
         bool open = anyUdp || services.contains(service);
         for (const QString& p : fields.value(QStringLiteral("ports")))
-            open = open || (p.endsWith(QLatin1String("/udp")) && PortSpecHolds(p.chopped(4), port));
+            open = open || (p.endsWith(QLatin1String("/udp")) && PortRangeHolds(p.chopped(4), port));
         if (!open)
             return fsBlocked;
     }

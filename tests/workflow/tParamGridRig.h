@@ -10,6 +10,7 @@
 #include "uRichEditCtrl.h"
 #include "uSendHub.h"
 #include "uTRX.h"
+#include "uUartTrx.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -88,3 +89,21 @@ struct TParamRig {
     std::string MainDump() const { return MainView.Texts().join(QLatin1Char('\n')).toStdString(); }
     std::string TrxDump() const { return TrxView.Texts().join(QLatin1Char('\n')).toStdString(); }
 };
+
+// A serial transceiver on `AsPort` at 115200 baud with a short line rest and an hour-long send interval
+// (answers move the queue), opened and handed to the rig; null after a failure the test reports.
+inline TUartTrx* MakeSerialRig(TParamRig& ARig, const QString& AsPort)
+{
+    auto trx = std::make_unique<TUartTrx>();
+    trx->setTiming({5, 3000});
+    TrOpenCom p;
+    p.sComName = AsPort.toLocal8Bit();
+    p.BaudRate = 115200;
+    trx->SetTrxParam(p);
+    trx->SetQueueParams(600000, 1);
+    TUartTrx* uart = trx.get();
+    if (!ARig.Make(std::move(trx)) || !uart->SetIsActive(true))
+        return nullptr;
+    return uart;
+}
+

@@ -157,16 +157,8 @@ TEST(ParamReadSerial, ReadFillsTheGridFromTheModuleOnTheLine)
     TPtySim sim({QStringLiteral("--serial-config")}, QStringLiteral(ZYK_DATA_DB));
     ASSERT_TRUE(sim.IsOk()) << sim.sError().toStdString();
     TParamRig rig;
-    auto trx = std::make_unique<TUartTrx>();
-    trx->setTiming({5, 3000});
-    TrOpenCom p;
-    p.sComName = sim.sPort().toLocal8Bit();
-    p.BaudRate = 115200;
-    trx->SetTrxParam(p);
-    trx->SetQueueParams(600000, 1);
-    TUartTrx* uart = trx.get();
-    ASSERT_TRUE(rig.Make(std::move(trx)));
-    ASSERT_TRUE(uart->SetIsActive(true)) << rig.TrxDump();
+    TUartTrx* uart = MakeSerialRig(rig, sim.sPort());
+    ASSERT_NE(uart, nullptr) << rig.TrxDump();
     TDevice* dev = uart->GetCurrentDev();
     ASSERT_NE(dev, nullptr);
     rig.Read->QueryCurrentDev();
