@@ -175,6 +175,22 @@ void TUdpSvr::SendBufTo(const QString& AIP, quint16 APort, const QByteArray& ABu
         SendFrom(i, AIP, APort, ABuffer);
 }
 
+bool TUdpSvr::SendUnlogged(int AiIndex, const QHostAddress& ATo, quint16 APort, const QByteArray& ABuffer)
+{
+    if (AiIndex < 0 || AiIndex >= BindingCount())
+        return false;
+    QUdpSocket* sock = FBindings[size_t(AiIndex)].Socket;
+    return sock && sock->writeDatagram(ABuffer, ATo, APort) == ABuffer.size();
+}
+
+int TUdpSvr::BindingOfLocalIp(const QString& AsIp) const
+{
+    for (int i = 0; i < BindingCount(); ++i)
+        if (FBindings[size_t(i)].Socket && FBindings[size_t(i)].Info._sIP == AsIp)
+            return i;
+    return -1;
+}
+
 void TUdpSvr::SendFrom(int AiIndex, const QString& AIP, quint16 APort, const QByteArray& ABuffer)
 {
     if (AiIndex < 0 || AiIndex >= BindingCount())

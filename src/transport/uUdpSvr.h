@@ -17,6 +17,7 @@
 #include <vector>
 
 class ILineView;
+class QHostAddress;
 class QUdpSocket;
 
 class TUdpSvr : public QObject {
@@ -46,6 +47,9 @@ public:
     // is not one of a binding.
     void SendStrTo(const QString& AIP, quint16 APort, const QString& AsStr, int AiBindingIndex);
     void SendBufTo(const QString& AIP, quint16 APort, const QByteArray& ABuffer, int AiBindingIndex);
+    // One datagram from binding `AiIndex`, not logged (a unicast search of thousands of addresses is
+    // summed up by its sender instead); false when the binding is closed or the system refused it.
+    bool SendUnlogged(int AiIndex, const QHostAddress& ATo, quint16 APort, const QByteArray& ABuffer);
 
     bool Active() const { return FbActive; }
     // Opens (true) or closes (false) the sockets of the current bindings; returns the new state.
@@ -54,6 +58,8 @@ public:
     int BindingCount() const { return int(FBindings.size()); }
     // Local IP, local port, index and the sender of the last datagram received on a binding.
     TrBinding Binding(int AiIndex) const;
+    // The index of the open binding on local address `AsIp`; -1 when there is none.
+    int BindingOfLocalIp(const QString& AsIp) const;
 
     // Called for every received datagram, after it was logged, on the thread of the endpoint.
     void setOnRead(TReadHandler AHandler) { FOnRead = std::move(AHandler); }

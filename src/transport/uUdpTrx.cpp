@@ -2,18 +2,32 @@
 
 #include "uParseImpl.h"
 #include "uPublic.h"
+#include "uRichEditCtrl.h"
+#include "uUnicastSweep.h"
 
 TUdpTrx::TUdpTrx(QObject* AOwner) : TTrx(AOwner)
 {
     FUdpSvr = new TUdpSvr(this);
     FUdpSvr->setOnRead([this](const QByteArray& AData, const TrBinding& ABinding) { UdpRead(AData, ABinding); });
+    FSweep = new TUnicastSweep(FUdpSvr, this);
+    connect(FSweep, &TUnicastSweep::Finished, this, &TUdpTrx::SearchSentDone);
+    FFiguresLogTimer.setSingleShot(true);
+    FFiguresLogTimer.setInterval(ciFiguresLogDelayMs);
+    connect(&FFiguresLogTimer, &QTimer::timeout, this, [this] {
+        if (!gbDebug)
+            return;
+        if (TRichEditCtrl* log = TrxLogCtrl())
+            log->AddHint(QStringLiteral("Search figures:\r\n") + SearchFiguresLines().join(QStringLiteral("\r\n")));
+    });
     setsSearchWord(gsDefSearchWord.toUpper());
     FiSearchPort = gwDefSearchPort;
 }
 
 TUdpTrx::~TUdpTrx()
 {
-    // The endpoint goes first: no datagram reaches a half-destroyed transceiver.
+    // The endpoint goes first: no datagram reaches a half-destroyed transceiver; the sweep sends through it.
+    delete FSweep;
+    FSweep = nullptr;
     delete FUdpSvr;
     FUdpSvr = nullptr;
 }
@@ -30,20 +44,98 @@ void TUdpTrx::DoSendStr(TDevice* ADev, const QString& AsStr)
         FUdpSvr->SendStrTo(ADev->BindPeerIP(), ADev->BindPeerPort(), AsStr, ADev->BindIndex());
 }
 
+bool TUdpTrx::setsSearchHosts(const QString& AsText, QString& AsError)
+{
+    FsSearchHosts = AsText;
+    FsSearchHostsError.clear();
+    if (FSearchHosts.Parse(AsText, AsError))
+        return true;
+    FsSearchHostsError = AsError;
+    return false;
+}
+
 void TUdpTrx::Search()
 {
+    if (!FsSearchHostsError.isEmpty()) {
+        if (TRichEditCtrl* log = TrxLogCtrl())
+            log->AddWarn(QStringLiteral("Search not sent: the list of addresses to search is malformed: %1").arg(FsSearchHostsError));
+        return;
+    }
+    FSweep->Stop();
     FUdpSvr->SearchDev(FsSearchWord, FiSearchPort);
+    FFigures.clear();
+    for (int i = 0; i < FUdpSvr->BindingCount(); ++i) {
+        TrSearchFigures f;
+        f.sLocalIp = FUdpSvr->Binding(i)._sIP;
+        f.iBroadcasts = FUdpSvr->BindingOfLocalIp(f.sLocalIp) == i ? 1 : 0;
+        FFigures << f;
+    }
+    if (!FSearchHosts.IsEmpty()) {
+        if (TRichEditCtrl* log = TrxLogCtrl())
+            log->AddHint(QStringLiteral("Searching %1 addresses by unicast (%2), %3 datagrams every %4 ms")
+                             .arg(FSearchHosts.Count())
+                             .arg(FsSearchHosts.simplified())
+                             .arg(TUnicastSweep::ciPerTick)
+                             .arg(TUnicastSweep::ciTickMs));
+    }
+    FSweep->Start(FSearchHosts, TUdpSvr::EncodeAscii(FsSearchWord), FiSearchPort);
+    if (!FSweep->IsRunning())
+        SearchSentDone();
+}
+
+void TUdpTrx::SearchSentDone()
+{
+    for (TrSearchFigures& f : FFigures)
+        f.iUnicasts = FSweep->SentByLocalIp().value(f.sLocalIp);
+    FFiguresLogTimer.start();
+    emit SearchSent();
+}
+
+quint32 TUdpTrx::iUnicastNoRoute() const { return FSweep->iNoRoute(); }
+quint32 TUdpTrx::iUnicastFailed() const { return FSweep->iFailed(); }
+bool TUdpTrx::IsUnicastRunning() const { return FSweep->IsRunning(); }
+
+QStringList TUdpTrx::SearchFiguresLines() const
+{
+    int wIp = int(QStringLiteral("LOCAL").size());
+    for (const TrSearchFigures& f : FFigures)
+        wIp = qMax(wIp, int(f.sLocalIp.size()));
+    QStringList lines;
+    lines << QStringLiteral("%1  BROADCAST  UNICAST  RECEIVED  MODULES  UNREADABLE").arg(QStringLiteral("LOCAL").leftJustified(wIp));
+    for (const TrSearchFigures& f : FFigures)
+        lines << QStringLiteral("%1  %2  %3  %4  %5  %6")
+                     .arg(f.sLocalIp.leftJustified(wIp))
+                     .arg(f.iBroadcasts, 9)
+                     .arg(f.iUnicasts, 7)
+                     .arg(f.iReceived, 8)
+                     .arg(f.iModules, 7)
+                     .arg(f.iUnreadable, 10);
+    if (iUnicastNoRoute() > 0 || iUnicastFailed() > 0)
+        lines << QStringLiteral("not sent: %1 addresses without a route from a local address, %2 refused by the system")
+                     .arg(iUnicastNoRoute())
+                     .arg(iUnicastFailed());
+    return lines;
+}
+
+TrSearchFigures* TUdpTrx::FiguresOf(const QString& AsLocalIp)
+{
+    for (TrSearchFigures& f : FFigures)
+        if (f.sLocalIp == AsLocalIp)
+            return &f;
+    return nullptr;
 }
 
 void TUdpTrx::SetTrxParam(const std::any& ApParam)
 {
-    if (const auto* p = std::any_cast<TrUdpTrxParam>(&ApParam)) {
-        setsSearchWord(p->_sSearchWord);
-        setiSearchPort(p->_iSearchPort);
-    } else if (const auto* pp = std::any_cast<const TrUdpTrxParam*>(&ApParam); pp && *pp) {
-        setsSearchWord((*pp)->_sSearchWord);
-        setiSearchPort((*pp)->_iSearchPort);
-    }
+    const TrUdpTrxParam* p = std::any_cast<TrUdpTrxParam>(&ApParam);
+    if (const auto* pp = std::any_cast<const TrUdpTrxParam*>(&ApParam); !p && pp)
+        p = *pp;
+    if (!p)
+        return;
+    setsSearchWord(p->_sSearchWord);
+    setiSearchPort(p->_iSearchPort);
+    QString error;
+    setsSearchHosts(p->_sHosts, error);
 }
 
 bool TUdpTrx::GetIsActive()
@@ -83,8 +175,16 @@ TRichEditCtrl* TUdpTrx::TrxLogCtrl() const
 void TUdpTrx::UdpRead(const QByteArray& AData, const TrBinding& ABinding)
 {
     const QString text = TUdpSvr::DecodeAscii(AData);
-    if (TDevice* dev = FDevices.GetDevByPeer(ABinding))
+    TrSearchFigures* figures = IsSearchRequest(text) ? nullptr : FiguresOf(ABinding._sIP);
+    if (figures)
+        ++figures->iReceived;
+    if (TDevice* dev = FDevices.GetDevByPeer(ABinding)) {
         PerformParseOrder(dev, text);
-    else
-        PerformParseSearch(text, ABinding);
+        return;
+    }
+    const int before = FDevices.Count();
+    PerformParseSearch(text, ABinding);
+    // Re-found: a handler of the new device may have started another search, which renews the figures.
+    if ((figures = IsSearchRequest(text) ? nullptr : FiguresOf(ABinding._sIP)))
+        ++(FDevices.Count() > before ? figures->iModules : figures->iUnreadable);
 }

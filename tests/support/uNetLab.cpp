@@ -297,6 +297,30 @@ bool TTwoLanLab::AddModuleAddrs(int AiLan, int AiCount)
 {
     QStringList cidrs;
     for (int i = 0; i < AiCount; ++i)
-        cidrs << ModuleIp(AiLan, i) + QStringLiteral("/16");
-    return AddAddrs(LanNs(AiLan), AiLan == 1 ? sDev1 : sDev2, cidrs);
+        cidrs << ModuleIp(AiLan, i) + (AiLan == 3 ? QStringLiteral("/32") : QStringLiteral("/16"));
+    return AddAddrs(LanNs(AiLan), AiLan == 1 ? sDev1 : AiLan == 2 ? sDev2 : sDev3, cidrs);
+}
+
+bool TTwoLanLab::AddRoutedLan()
+{
+    if (!IsOk())
+        return false;
+    sRouter = AddNs(QStringLiteral("rt"));
+    sLan3 = AddNs(QStringLiteral("lan3"));
+    if (!IsOk())
+        return false;
+    sDevRt = Link(sPc, csPcIp4 + QStringLiteral("/16"), sRouter, QStringLiteral("10.4.0.2/16"));
+    sDev3 = Link(sRouter, QStringLiteral("10.5.0.1/30"), sLan3, QStringLiteral("10.5.0.2/30"));
+    if (!IsOk())
+        return false;
+    const QString ip = IpProgram();
+    QString out;
+    const bool ok =
+        Run(sRouter, {QStringLiteral("sh"), QStringLiteral("-c"), QStringLiteral("echo 1 > /proc/sys/net/ipv4/ip_forward")}, &out) == 0
+        && Run(sRouter, {ip, QStringLiteral("route"), QStringLiteral("add"), csRoutedNet, QStringLiteral("via"), QStringLiteral("10.5.0.2")}, &out) == 0
+        && Run(sPc, {ip, QStringLiteral("route"), QStringLiteral("add"), csRoutedNet, QStringLiteral("via"), QStringLiteral("10.4.0.2")}, &out) == 0
+        && Run(sLan3, {ip, QStringLiteral("route"), QStringLiteral("add"), QStringLiteral("default"), QStringLiteral("via"), QStringLiteral("10.5.0.1")}, &out) == 0;
+    if (!ok)
+        Fail(QStringLiteral("routed network: %1").arg(out.trimmed()));
+    return IsOk();
 }

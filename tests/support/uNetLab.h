@@ -82,9 +82,11 @@ public:
         bool FbOk = false;
     };
 
-private:
+protected:
+    // Keeps the first error; IsOk() is false from then on.
     void Fail(const QString& AsWhat);
 
+private:
     QString FsPrefix;
     QString FsError;
     QStringList FNamespaces;
@@ -108,10 +110,20 @@ public:
     // 10.<lan>.0.10, the last byte running 1..254 (..., 10.1.0.254, 10.1.1.1, ...). zykcfg-modsim's
     // "--modules FIRST+N" counts the same way.
     static QString ModuleIp(int AiLan, int AiNo);
-    // Adds the addresses of modules 0 .. AiCount-1 to the lan namespace's link.
+    // Adds the addresses of modules 0 .. AiCount-1 to the lan namespace's link (lan 3: AddRoutedLan first).
     bool AddModuleAddrs(int AiLan, int AiCount);
-    QString LanNs(int AiLan) const { return AiLan == 1 ? sLan1 : sLan2; }
+    QString LanNs(int AiLan) const { return AiLan == 1 ? sLan1 : AiLan == 2 ? sLan2 : sLan3; }
+
+    // A third network of modules behind a router, which the PC's broadcasts do not reach:
+    //   pc 10.4.0.1/16 --veth-- rt 10.4.0.2/16, forwarding, 10.5.0.1/30 --veth-- lan3 10.5.0.2/30
+    // with the route to 10.3.0.0/16 through rt; modules 10.3.x.y sit in lan3 as single addresses, so an
+    // address that no module holds costs the router no address resolution.
+    bool AddRoutedLan();
+    static inline const QString csPcIp4 = QStringLiteral("10.4.0.1");
+    static inline const QString csRoutedNet = QStringLiteral("10.3.0.0/16");
 
     QString sPc, sLan1, sLan2;     // full namespace names
     QString sDev1, sDev2;          // link device names (pc<->lan1, pc<->lan2)
+    QString sRouter, sLan3;        // after AddRoutedLan
+    QString sDevRt, sDev3;         // link device names (pc<->rt, rt<->lan3)
 };
