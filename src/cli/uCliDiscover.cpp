@@ -1,9 +1,35 @@
 // zykcfg-cli discover: lists the modules that answer a search.
 #include "uCliContext.h"
+#include "uUdpTrx.h"
 
 #include <QJsonObject>
 
 namespace {
+
+// What the search sent and received on each local address (--explain).
+void PrintExplain(TCliContext& ACtx)
+{
+    const auto* trx = qobject_cast<const TUdpTrx*>(ACtx.Hub().Trx());
+    if (!trx)
+        return;
+    if (ACtx.bJson()) {
+        for (const TrSearchFigures& f : trx->SearchFigures())
+            ACtx.PrintJson({{QStringLiteral("local"), f.sLocalIp},
+                            {QStringLiteral("broadcast"), f.iBroadcasts},
+                            {QStringLiteral("unicast"), qint64(f.iUnicasts)},
+                            {QStringLiteral("received"), f.iReceived},
+                            {QStringLiteral("modules"), f.iModules},
+                            {QStringLiteral("unreadable"), f.iUnreadable}});
+        if (trx->iUnicastNoRoute() > 0 || trx->iUnicastFailed() > 0)
+            ACtx.PrintJson({{QStringLiteral("no_route"), qint64(trx->iUnicastNoRoute())}, {QStringLiteral("refused"), qint64(trx->iUnicastFailed())}});
+        return;
+    }
+    QTextStream& out = ACtx.Out();
+    out << '\n';
+    for (const QString& line : trx->SearchFiguresLines())
+        out << line << '\n';
+    out.flush();
+}
 
 int RunDiscover(TCliContext& ACtx)
 {
@@ -44,6 +70,8 @@ int RunDiscover(TCliContext& ACtx)
                 << d->DsVer() << '\n';
         out.flush();
     }
+    if (ACtx.Parser().isSet(QStringLiteral("explain")))
+        PrintExplain(ACtx);
     if (devs.isEmpty())
         return ACtx.Fail(QStringLiteral("no module answered the search (keyword %1, port %2)").arg(ACtx.sSearchWord()).arg(ACtx.iSearchPort()),
                          ciExitFailed);
@@ -56,5 +84,8 @@ ZYK_CLI_COMMAND(Discover, {QStringLiteral("discover"), QString(), QStringLiteral
                            [](QCommandLineParser& p) {
                                p.addOption({QStringLiteral("count"), QStringLiteral("Stop waiting once N modules answered (the wait is the limit)."),
                                             QStringLiteral("N")});
+                               p.addOption({QStringLiteral("explain"),
+                                            QStringLiteral("Also print, per local address, the search datagrams sent (broadcast, unicast), the "
+                                                           "datagrams received, the modules listed and the answers that could not be read.")});
                            },
                            RunDiscover});

@@ -12,10 +12,11 @@ const QHash<QString, QStringList>& Examples()
     static const QHash<QString, QStringList> examples{
         {QStringLiteral("discover"),
          {QStringLiteral("zykcfg-cli discover"), QStringLiteral("zykcfg-cli discover --wait 3000 --json --search-word MY-WORD"),
-          QStringLiteral("zykcfg-cli discover --count 2 --wait 10000")}},
+          QStringLiteral("zykcfg-cli discover --count 2 --wait 10000"),
+          QStringLiteral("zykcfg-cli discover --hosts 10.3.0.0/22,192.168.9.20-40 --explain"), QStringLiteral("zykcfg-cli discover --hosts @routed-hosts.txt")}},
         {QStringLiteral("read"),
          {QStringLiteral("zykcfg-cli read 02:A0:0A:01:00:0A"), QStringLiteral("zykcfg-cli read 10.1.0.10 WANN DNS --json"),
-          QStringLiteral("zykcfg-cli read - VER --serial ttyUSB0 --baud 9600")}},
+          QStringLiteral("zykcfg-cli read - VER --serial ttyUSB0 --baud 9600"), QStringLiteral("zykcfg-cli read 10.3.0.10 VER --hosts 10.3.0.10")}},
         {QStringLiteral("write"),
          {QStringLiteral("zykcfg-cli write 10.1.0.10 DNS=1.1.1.1 WANN=DHCP,0.0.0.0,255.255.255.0,0.0.0.0"),
           QStringLiteral("zykcfg-cli write - UART=9600,8,1,NONE --serial ttyUSB0")}},

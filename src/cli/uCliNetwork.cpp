@@ -1,8 +1,10 @@
 // The network transport of zykcfg-cli: TUdpTrx, modules found by discovery.
 #include "uCliContext.h"
+#include "uCliHosts.h"
 #include "uProFun.h"
 #include "uPublic.h"
 #include "uUdpTrx.h"
+#include "uUnicastSweep.h"
 
 #include <QHostAddress>
 #include <QRegularExpression>
@@ -50,7 +52,9 @@ public:
         FTrx = trx.get();
         FTrx->CreatLogCtrl(&ACtx.Log());
         FTrx->SetQueueParams(quint32(ACtx.iIntervalMs()), ACtx.iReSendNum());
-        FTrx->SetTrxParam(TrUdpTrxParam{ACtx.sSearchWord(), ACtx.iSearchPort(), ACtx.iSearchPort()});
+        QString hosts, problem;
+        CliHostsText(ACtx.Parser(), hosts, problem);  // checked with the options, before anything was opened
+        FTrx->SetTrxParam(TrUdpTrxParam{ACtx.sSearchWord(), ACtx.iSearchPort(), ACtx.iSearchPort(), hosts});
         ACtx.Hub().SetTrx(std::move(trx));
         // An answer the parser cannot read would otherwise vanish, and its module look absent.
         FNotUnderstoodLink = QObject::connect(&ACtx.Hub(), &TSendHub::SearchAnswerNotUnderstood, [this](const QString& AsText, const TrBinding& ABinding) {
@@ -85,7 +89,7 @@ public:
             if (AiCount > 0 && FTrx->GetDevices()->Count() >= AiCount)
                 wait.Done();
         });
-        FTrx->Search();
+        Search(wait);
         wait.Exec(AiWaitMs);  // every answer that comes within the wait, or the first AiCount
         return Devices();
     }
@@ -111,7 +115,7 @@ public:
                 }
             });
             if (!found) {
-                FTrx->Search();
+                Search(wait);
                 wait.Exec(AiWaitMs);
             }
             if (found) {
@@ -124,10 +128,32 @@ public:
                       .arg(FCtx.iSearchPort());
         if (isIp && FNotUnderstood.contains(AsTarget))
             AsError += QStringLiteral("; %1 did answer, in a form not understood (see above)").arg(AsTarget);
+        else if (isIp && !IsOnLocalNetwork(AsTarget) && !FTrx->SearchHosts().Contains(AsTarget))
+            AsError += QStringLiteral("; %1 is on none of this machine's networks, and a broadcast does not cross a router: "
+                                      "search it by address with --hosts %1")
+                           .arg(AsTarget);
         return nullptr;
     }
 
 private:
+    // Sends the search; with --hosts, the wait for answers starts once the last address has had its datagram.
+    void Search(TCliWait& AWait)
+    {
+        FTrx->Search();
+        if (!FTrx->IsUnicastRunning())
+            return;
+        TCliWait sent;
+        QObject::connect(FTrx, &TUdpTrx::SearchSent, sent.Context(), [&sent] { sent.Done(); });
+        // The caller's wait may be over before the last datagram (the modules it waits for have answered).
+        QObject::connect(&FCtx.Hub(), &TSendHub::NewDev, sent.Context(), [&] {
+            if (AWait.bDone())
+                sent.Done();
+        });
+        // The paced sweep's own time, with room to spare for a busy machine.
+        const int sweepMs = int(FTrx->SearchHosts().Count() / TUnicastSweep::ciPerTick + 1) * TUnicastSweep::ciTickMs * 4 + 1000;
+        sent.Exec(sweepMs);
+    }
+
     QList<TDevice*> Devices()
     {
         QList<TDevice*> list;
@@ -144,6 +170,20 @@ private:
 
 }  // namespace
 
-ZYK_CLI_TRANSPORT(Network, {QStringLiteral("network"), nullptr, nullptr,
-                            [](TCliContext& ACtx) { return std::unique_ptr<TCliTransport>(new TCliNetwork(ACtx)); }, nullptr,
+void AddNetworkOptions(QCommandLineParser& AParser)
+{
+    AParser.addOption({QStringLiteral("hosts"),
+                       QStringLiteral("Also search these addresses by unicast, for modules behind a router: A.B.C.D, A.B.C.D-E, "
+                                      "A.B.C.D/N (N from 16), comma-separated, or @FILE with one or more per line."),
+                       QStringLiteral("LIST")});
+}
+
+bool CheckNetworkOptions(const QCommandLineParser& AParser, QString& AsError)
+{
+    QString hosts;
+    return CliHostsText(AParser, hosts, AsError);
+}
+
+ZYK_CLI_TRANSPORT(Network, {QStringLiteral("network"), AddNetworkOptions, nullptr,
+                            [](TCliContext& ACtx) { return std::unique_ptr<TCliTransport>(new TCliNetwork(ACtx)); }, CheckNetworkOptions,
                             CheckNetworkTarget});

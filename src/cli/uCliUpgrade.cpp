@@ -3,6 +3,7 @@
 // window it verifies the MAC of a BOOTP request by default, names every MAC that asked and every MAC answered,
 // and succeeds only when no other module than the one named was given its address (and with it the image).
 #include "uCliContext.h"
+#include "uCliHosts.h"
 #include "uFwUpLogic.h"
 #include "uFwUpSvr.h"
 #include "uIniFwUp.h"
@@ -206,6 +207,12 @@ int RunUpgrade(TCliContext& ACtx)
     GetLocalIpList(locals);
     if (!locals.contains(localIp))
         return ACtx.Fail(QStringLiteral("%1 is not an address of this machine (%2)").arg(localIp, locals.join(QStringLiteral(", "))), ciExitUsage);
+    // The trigger reaches a module anywhere, but its BOOTP request is a broadcast that stops at the first router.
+    if (!IsOnLocalNetwork(ip))
+        ACtx.Warn(QStringLiteral("%1 is on none of this machine's networks: the module asks for its address by a BOOTP broadcast, which "
+                                 "does not cross routers, so only a BOOTP relay on its network forwarding to %2 lets the upgrade go on "
+                                 "(and the module must reach %2 to fetch the image by TFTP)")
+                      .arg(ip, localIp));
 
     if (p.isSet(QStringLiteral("verify-mac")) && p.isSet(QStringLiteral("no-verify-mac")))
         return ACtx.Fail(QStringLiteral("--verify-mac and --no-verify-mac contradict each other"), ciExitUsage);

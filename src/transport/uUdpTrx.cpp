@@ -85,10 +85,16 @@ void TUdpTrx::Search()
 
 void TUdpTrx::SearchSentDone()
 {
-    for (TrSearchFigures& f : FFigures)
-        f.iUnicasts = FSweep->SentByLocalIp().value(f.sLocalIp);
     FFiguresLogTimer.start();
     emit SearchSent();
+}
+
+QList<TrSearchFigures> TUdpTrx::SearchFigures() const
+{
+    QList<TrSearchFigures> figures = FFigures;
+    for (TrSearchFigures& f : figures)
+        f.iUnicasts = FSweep->SentByLocalIp().value(f.sLocalIp);
+    return figures;
 }
 
 quint32 TUdpTrx::iUnicastNoRoute() const { return FSweep->iNoRoute(); }
@@ -98,11 +104,12 @@ bool TUdpTrx::IsUnicastRunning() const { return FSweep->IsRunning(); }
 QStringList TUdpTrx::SearchFiguresLines() const
 {
     int wIp = int(QStringLiteral("LOCAL").size());
-    for (const TrSearchFigures& f : FFigures)
+    const QList<TrSearchFigures> figures = SearchFigures();
+    for (const TrSearchFigures& f : figures)
         wIp = qMax(wIp, int(f.sLocalIp.size()));
     QStringList lines;
     lines << QStringLiteral("%1  BROADCAST  UNICAST  RECEIVED  MODULES  UNREADABLE").arg(QStringLiteral("LOCAL").leftJustified(wIp));
-    for (const TrSearchFigures& f : FFigures)
+    for (const TrSearchFigures& f : figures)
         lines << QStringLiteral("%1  %2  %3  %4  %5  %6")
                      .arg(f.sLocalIp.leftJustified(wIp))
                      .arg(f.iBroadcasts, 9)

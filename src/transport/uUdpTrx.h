@@ -64,7 +64,8 @@ public:
     const THostList& SearchHosts() const { return FSearchHosts; }
 
     // The figures of the last search, one row per local address, and what the unicast part could not send.
-    QList<TrSearchFigures> SearchFigures() const { return FFigures; }
+    // While the unicast part is under way, what it has sent so far.
+    QList<TrSearchFigures> SearchFigures() const;
     quint32 iUnicastNoRoute() const;
     quint32 iUnicastFailed() const;
     bool IsUnicastRunning() const;

@@ -290,7 +290,7 @@ TEST(Cli, EachCommandHelpListsItsOptionsAndExamples)
         const char* command;
         QStringList ownOptions;  // empty: the command has none of its own
     } rows[] = {
-        {"discover", {QStringLiteral("--count <N>")}},
+        {"discover", {QStringLiteral("--count <N>"), QStringLiteral("--explain")}},
         {"read", {}},
         {"write", {}},
         {"send", {QStringLiteral("--no-crlf"), QStringLiteral("--answer-wait <MS>"), QStringLiteral("--until <TEXT>")}},
@@ -317,6 +317,8 @@ TEST(Cli, EachCommandHelpListsItsOptionsAndExamples)
             const qsizetype at = help.indexOf(QStringLiteral("\n  ") + o);
             EXPECT_TRUE(at > own && at < transport) << o.toStdString() << " not among the options of " << row.command << "\n" << help.toStdString();
         }
+        // Every command reaches modules behind a router the same way.
+        EXPECT_NE(help.indexOf(QStringLiteral("\nOptions of the network transport:\n  --hosts <LIST>")), -1) << help.toStdString();
         // Common options are listed once, in their own section.
         EXPECT_EQ(help.count(QStringLiteral("--search-word <WORD>")), 1) << help.toStdString();
         EXPECT_GT(help.indexOf(QStringLiteral("--search-word <WORD>")), common);
