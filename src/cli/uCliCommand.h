@@ -26,6 +26,7 @@ inline constexpr int ciExitOk = 0;
 inline constexpr int ciExitFailed = 1;     // a module did not answer, or an order failed
 inline constexpr int ciExitUsage = 2;      // bad command line
 inline constexpr int ciExitSetup = 3;      // no command database, port held by another program, ...
+inline constexpr int ciExitNotSaved = 4;   // a file could not be written; its content went to standard output
 
 struct TCliCommand {
     QString sName;

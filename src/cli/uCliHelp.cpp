@@ -25,6 +25,11 @@ const QHash<QString, QStringList>& Examples()
           QStringLiteral("zykcfg-cli send 10.1.0.10 'AT+HEARTDT=\\x41\\x42' --no-crlf")}},
         {QStringLiteral("config-mode"),
          {QStringLiteral("zykcfg-cli config-mode --serial ttyUSB0"), QStringLiteral("zykcfg-cli config-mode --serial ttyUSB0 --leave")}},
+        {QStringLiteral("export"), {QStringLiteral("zykcfg-cli export 02A00A01000A pump.profile"), QStringLiteral("zykcfg-cli export - --serial ttyUSB0 > pump.profile")}},
+        {QStringLiteral("diff"), {QStringLiteral("zykcfg-cli diff 10.1.0.11 pump.profile")}},
+        {QStringLiteral("apply"),
+         {QStringLiteral("zykcfg-cli apply pump.profile 10.1.0.11 10.1.0.12"), QStringLiteral("zykcfg-cli apply pump.profile --selected-all --dry-run"),
+          QStringLiteral("zykcfg-cli apply site.profile --sheet site.csv --report site-report.csv")}},
         {QStringLiteral("upgrade"),
          {QStringLiteral("zykcfg-cli upgrade --mac 02A00A01000A --ip 10.1.0.10 --local-ip 10.1.0.1 firmware.bin")}},
     };
@@ -55,7 +60,8 @@ void PrintCliUsage(QTextStream& AOut)
     AOut << "\nTARGET is a module's MAC (with or without separators) or its IP address.\n"
             "\"zykcfg-cli COMMAND --help\" lists a command's options, with examples; \"zykcfg-cli --version\" the version.\n"
             "Exit status: 0 done, 1 a module did not answer or an order failed, 2 bad command line,\n"
-            "3 no command database, search port held by another program or no network.\n";
+            "3 no command database, search port held by another program or no network,\n"
+            "4 a file could not be written (its content went to standard output instead).\n";
     AOut.flush();
 }
 

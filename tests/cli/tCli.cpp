@@ -296,6 +296,9 @@ TEST(Cli, EachCommandHelpListsItsOptionsAndExamples)
         {"send", {QStringLiteral("--no-crlf"), QStringLiteral("--answer-wait <MS>"), QStringLiteral("--until <TEXT>")}},
         {"config-mode", {QStringLiteral("--leave")}},
         {"upgrade", {QStringLiteral("--mac <MAC>"), QStringLiteral("--local-ip <ADDR>")}},
+        {"export", {}},
+        {"diff", {}},
+        {"apply", {QStringLiteral("--selected-all"), QStringLiteral("--sheet <SHEET.csv>"), QStringLiteral("--dry-run"), QStringLiteral("--report <FILE.csv>")}},
     };
     for (const auto& row : rows) {
         const QString command = QString::fromLatin1(row.command);

@@ -71,6 +71,25 @@ TEST(SimModule, QueriesSetsErrorsAndSilence)
     EXPECT_EQ(m.Value(QStringLiteral("WANN")), QStringLiteral("DHCP,10.0.0.9"));
 }
 
+// A module that takes a set but keeps its value: the write is confirmed, the read-back shows the old value.
+TEST(SimModule, IgnoredSetAnswersOkAndKeepsTheValue)
+{
+    TSimModuleCfg cfg = Cfg();
+    cfg.IgnoredSetCmds = {QStringLiteral("WANN")};
+    TSimModule m(cfg, Commands());
+    const struct {
+        const char* in;
+        QList<QByteArray> out;
+    } rows[] = {
+        {"AT+WANN=DHCP,10.0.0.9\r\n", {"OK\r\n"}},
+        {"AT+WANN\r\n", {"+WANN:STATIC,192.168.0.7\r\n"}},
+        {"AT+DNS=1.1.1.1\r\n", {"OK\r\n"}},  // other commands are set as usual
+        {"AT+DNS\r\n", {"+DNS:1.1.1.1\r\n"}},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(m.AnswerText(r.in), r.out) << r.in;
+}
+
 TEST(SimModule, EchoModesAndStopAfter)
 {
     TSimModuleCfg cfg = Cfg();

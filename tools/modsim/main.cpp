@@ -36,6 +36,7 @@ const TModuleOption cModuleOptions[] = {
     {"echo-split", nullptr, "send the echo in its own datagram"},
     {"fail", "CMD[,CMD]", "answer these commands with the error text"},
     {"silent", "CMD[,CMD]", "never answer these commands"},
+    {"ignore-set", "CMD[,CMD]", "answer OK to a set of these commands but keep the old value"},
     {"stop-after", "N", "answer N command lines, then nothing"},
     {"mute", nullptr, "answer nothing at all, not even discovery"},
     {"error-text", "TEXT", "error answer, \\r \\n escapes; default ERR\\r\\n"},
@@ -139,7 +140,7 @@ int main(int argc, char** argv)
             simArgs.bLog = true;
         } else if (name == QLatin1String("db") || name == QLatin1String("search-word") || name == QLatin1String("name")
                    || name == QLatin1String("ver") || name == QLatin1String("mac") || name == QLatin1String("fail")
-                   || name == QLatin1String("silent") || name == QLatin1String("stop-after") || name == QLatin1String("error-text")
+                   || name == QLatin1String("silent") || name == QLatin1String("ignore-set") || name == QLatin1String("stop-after") || name == QLatin1String("error-text")
                    || name == QLatin1String("jitter") || name == QLatin1String("module") || name == QLatin1String("modules")) {
             if (!value(v))
                 return fail(QStringLiteral("%1 needs a value").arg(a));
@@ -160,6 +161,9 @@ int main(int argc, char** argv)
             else if (name == QLatin1String("silent"))
                 for (const QString& c : v.split(QLatin1Char(','), Qt::SkipEmptyParts))
                     tmpl.SilentCmds.insert(c.toUpper());
+            else if (name == QLatin1String("ignore-set"))
+                for (const QString& c : v.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                    tmpl.IgnoredSetCmds.insert(c.toUpper());
             else if (name == QLatin1String("stop-after"))
                 tmpl.iStopAfter = v.toInt(&ok);
             else if (name == QLatin1String("error-text"))

@@ -129,6 +129,8 @@ QByteArray TSimModule::AnswerLine(const QString& AsLine)
     if (FbKnownSetOnly && !FValues.contains(word))
         return error;
     const QString value = body.mid(eq + 1);
+    if (FCfg.IgnoredSetCmds.contains(word))
+        return ok;
     FValues.insert(word, value);
     if (word == QLatin1String("E"))
         FbEcho = value.compare(QStringLiteral("ON"), Qt::CaseInsensitive) == 0;

@@ -21,6 +21,7 @@ struct TSimModuleCfg {
     bool bEchoSplit = false;      // ... and the echo goes in its own datagram
     QSet<QString> FailCmds;       // commands answered with sErrorText
     QSet<QString> SilentCmds;     // commands never answered
+    QSet<QString> IgnoredSetCmds; // sets answered OK that leave the value as it was
     int iStopAfter = -1;          // answers this many AT lines, then nothing at all (-1: no limit)
     bool bMute = false;           // answers nothing, not even discovery
     QString sErrorText = QStringLiteral("ERR\r\n");

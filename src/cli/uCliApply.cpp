@@ -1,0 +1,237 @@
+// zykcfg-cli apply: writes a profile to modules (per-module values from a provisioning sheet), reads every
+// written command back and reports per module and command. Every file and every module is checked before
+// the first write: with a problem, nothing is sent to any module.
+#include "uCliProfile.h"
+#include "uProfileApply.h"
+#include "uProvisionSheet.h"
+
+#include <QSet>
+
+namespace {
+
+const QString csSelectedAll = QStringLiteral("selected-all");
+const QString csSheet = QStringLiteral("sheet");
+const QString csDryRun = QStringLiteral("dry-run");
+const QString csReport = QStringLiteral("report");
+
+// The modules of `AMacs` as they answer a search (searched twice at most, each time until all answered or
+// the wait is over); those that never answered are missing from the result.
+QHash<QString, TDevice*> FindByMac(TCliContext& ACtx, TCliTransport& AT, const QStringList& AMacs)
+{
+    QHash<QString, TDevice*> found;
+    auto collect = [&] {
+        TDevices* devs = AT.Send().GetDevices();
+        for (int i = 0; devs && i < devs->Count(); ++i) {
+            const QString mac = TProvisionSheet::NormalizedMac(devs->GetItem(i)->DsMac());
+            if (AMacs.contains(mac))
+                found.insert(mac, devs->GetItem(i));
+        }
+        return found.size() == AMacs.size();
+    };
+    for (int attempt = 0; attempt < 2 && !collect(); ++attempt) {
+        TCliWait wait;
+        QObject::connect(&ACtx.Hub(), &TSendHub::NewDev, wait.Context(), [&] {
+            if (collect())
+                wait.Done();
+        });
+        AT.Send().Search();
+        wait.Exec(ACtx.iWaitMs());
+    }
+    return found;
+}
+
+// Why a value cannot go out; every problem of the profile and the sheet, or none.
+QStringList UnsendableValues(TCliContext& ACtx, const TProfile& AProfile, const QString& AsProfile, const TProvisionSheet& ASheet, const QString& AsSheet)
+{
+    QStringList problems;
+    for (const TProfileEntry& e : AProfile.Entries)
+        if (const QString p = ACtx.UnsendableText(e.sValues); !p.isEmpty())
+            problems << QStringLiteral("%1: line %2: %3: %4").arg(AsProfile).arg(e.iLineNo).arg(e.sCmd, p);
+    for (const TSheetRow& row : ASheet.Rows)
+        for (auto it = row.Values.constBegin(); it != row.Values.constEnd(); ++it)
+            if (const QString p = ACtx.UnsendableText(it.value()); !p.isEmpty())
+                problems << QStringLiteral("%1: line %2: %3: %4").arg(AsSheet).arg(row.iLineNo).arg(it.key(), p);
+    return problems;
+}
+
+QByteArray ReportCsv(const std::vector<TApplyModuleResult>& AResults)
+{
+    QString csv = QStringLiteral("mac,ip,cmd,result,written,read_back,answer\n");
+    for (const TApplyModuleResult& m : AResults)
+        for (const TApplyCmdResult& c : m.Cmds)
+            csv += QStringList{m.sMac, m.sIp, c.sCmd, TProfileApply::OutcomeText(c), TProvisionSheet::CsvField(c.sWritten),
+                               TProvisionSheet::CsvField(c.sReadBack), TProvisionSheet::CsvField(c.sAnswer)}
+                       .join(QLatin1Char(','))
+                   + QLatin1Char('\n');
+    return csv.toUtf8();
+}
+
+void PrintReport(TCliContext& ACtx, const std::vector<TApplyModuleResult>& AResults)
+{
+    if (ACtx.bJson()) {
+        for (const TApplyModuleResult& m : AResults)
+            for (const TApplyCmdResult& c : m.Cmds) {
+                QJsonObject o{{QStringLiteral("mac"), m.sMac}, {QStringLiteral("ip"), m.sIp}, {QStringLiteral("cmd"), c.sCmd},
+                              {QStringLiteral("result"), TProfileApply::OutcomeText(c)}, {QStringLiteral("written"), c.sWritten}};
+                if (c.Outcome == aoConfirmed || c.Outcome == aoReadsBack)
+                    o.insert(QStringLiteral("read_back"), c.sReadBack);
+                if (c.Outcome == aoFailed)
+                    o.insert(QStringLiteral("answer"), c.sAnswer);
+                ACtx.PrintJson(o);
+            }
+        return;
+    }
+    int wIp = 2, wCmd = 3, wResult = 6;
+    for (const TApplyModuleResult& m : AResults) {
+        wIp = qMax(wIp, int(m.sIp.size()));
+        for (const TApplyCmdResult& c : m.Cmds) {
+            wCmd = qMax(wCmd, int(c.sCmd.size()));
+            wResult = qMax(wResult, int(TProfileApply::OutcomeText(c).size()));
+        }
+    }
+    QTextStream& out = ACtx.Out();
+    out << QStringLiteral("MAC").leftJustified(12) << "  " << QStringLiteral("IP").leftJustified(wIp) << "  " << QStringLiteral("CMD").leftJustified(wCmd)
+        << "  " << QStringLiteral("RESULT").leftJustified(wResult) << "  WRITTEN / READ BACK\n";
+    for (const TApplyModuleResult& m : AResults)
+        for (const TApplyCmdResult& c : m.Cmds) {
+            out << m.sMac.leftJustified(12) << "  " << m.sIp.leftJustified(wIp) << "  " << c.sCmd.leftJustified(wCmd) << "  "
+                << TProfileApply::OutcomeText(c).leftJustified(wResult) << "  " << c.sWritten;
+            if (c.Outcome == aoReadsBack)
+                out << " / " << c.sReadBack;
+            else if (c.Outcome == aoFailed && !c.sAnswer.isEmpty())
+                out << " / answered " << c.sAnswer;
+            out << '\n';
+        }
+    out.flush();
+}
+
+int RunApply(TCliContext& ACtx)
+{
+    QCommandLineParser& p = ACtx.Parser();
+    const QStringList args = ACtx.Args();
+    if (args.isEmpty())
+        return ACtx.Fail(QStringLiteral("apply needs a profile FILE"), ciExitUsage);
+    const QString profileFile = args[0];
+    const QStringList targets = args.mid(1);
+    const bool all = p.isSet(csSelectedAll);
+    const QString sheetFile = p.value(csSheet);
+    if (int(!targets.isEmpty()) + int(all) + int(!sheetFile.isEmpty()) != 1)
+        return ACtx.Fail(QStringLiteral("apply needs exactly one of: TARGETs, --selected-all, --sheet SHEET.csv"), ciExitUsage);
+    if ((all || !sheetFile.isEmpty()) && p.isSet(QStringLiteral("serial")))
+        return ACtx.Fail(QStringLiteral("--selected-all and --sheet choose modules on the network; a serial line has one module (target -)"), ciExitUsage);
+    const QString reportFile = p.value(csReport);
+
+    TProfileCommandSet set;
+    int exit = 0;
+    if (!CliProfileCommands(ACtx, set, exit))
+        return exit;
+    TProfile profile;
+    QStringList problems;
+    if (!TProfile::Load(profileFile, set, profile, problems))
+        return CliFileProblems(ACtx, profileFile, problems);
+    TProvisionSheet sheet;
+    if (!sheetFile.isEmpty() && !TProvisionSheet::Load(sheetFile, set, sheet, problems))
+        return CliFileProblems(ACtx, sheetFile, problems);
+    if (problems = UnsendableValues(ACtx, profile, profileFile, sheet, sheetFile); !problems.isEmpty()) {
+        for (const QString& problem : problems)
+            ACtx.Warn(problem);
+        return ACtx.Fail(QStringLiteral("nothing was sent"), ciExitUsage);
+    }
+
+    // Every module is found before anything is written.
+    QList<TApplyJob> jobs;
+    if (!targets.isEmpty()) {
+        QSet<TDevice*> seen;
+        for (const QString& target : targets) {
+            TDevice* dev = ACtx.Target(target, exit);
+            if (!dev)
+                return ACtx.Fail(QStringLiteral("nothing was sent"), exit);
+            if (seen.contains(dev))
+                continue;
+            seen.insert(dev);
+            jobs << TApplyJob{dev, profile.Entries};
+        }
+    } else {
+        TCliTransport* t = ACtx.Transport();
+        if (!t)
+            return ciExitSetup;
+        if (all) {
+            QString problem;
+            for (TDevice* dev : t->Discover(ACtx.iWaitMs(), 0, problem))
+                jobs << TApplyJob{dev, profile.Entries};
+            if (jobs.isEmpty())
+                return ACtx.Fail(QStringLiteral("no module answered the search (keyword %1, port %2)").arg(ACtx.sSearchWord()).arg(ACtx.iSearchPort()),
+                                 ciExitFailed);
+        } else {
+            QStringList macs;
+            for (const TSheetRow& row : sheet.Rows)
+                macs << row.sMac;
+            const QHash<QString, TDevice*> found = FindByMac(ACtx, *t, macs);
+            QStringList missing;
+            for (const TSheetRow& row : sheet.Rows)
+                if (TDevice* dev = found.value(row.sMac))
+                    jobs << TApplyJob{dev, TProvisionSheet::Merged(profile, row, set)};
+                else
+                    missing << QStringLiteral("%1: line %2: module %3 did not answer the search").arg(sheetFile).arg(row.iLineNo).arg(row.sMac);
+            if (!missing.isEmpty()) {
+                for (const QString& m : missing)
+                    ACtx.Warn(m);
+                return ACtx.Fail(QStringLiteral("%1 of %2 modules of the sheet did not answer; nothing was sent").arg(missing.size()).arg(sheet.Rows.size()),
+                                 ciExitFailed);
+            }
+        }
+    }
+
+    if (p.isSet(csDryRun)) {
+        for (const TApplyJob& job : jobs)
+            for (const TProfileEntry& e : job.Entries) {
+                const QString frame = TSaveOrder::EncodeToSend(e.sCmd, e.sValues).trimmed();
+                if (ACtx.bJson())
+                    ACtx.PrintJson({{QStringLiteral("mac"), job.Dev->DsMac()}, {QStringLiteral("ip"), job.Dev->DsIp()}, {QStringLiteral("send"), frame}});
+                else
+                    ACtx.Out() << job.Dev->DsMac() << "  " << job.Dev->DsIp() << "  " << frame << '\n';
+            }
+        ACtx.Out().flush();
+        return ciExitOk;
+    }
+
+    TProfileApply apply(ACtx.Hub());
+    TCliWait wait;
+    QObject::connect(&apply, &TProfileApply::Finished, wait.Context(), [&wait] { wait.Done(); });
+    qsizetype most = 0;
+    for (const TApplyJob& job : jobs)
+        most = qMax(most, job.Entries.size());
+    // Every write and every read-back used up its resends, with room to spare.
+    const int limitMs = (ACtx.iReSendNum() + 4) * ACtx.iIntervalMs() * (2 * int(most) + 2);
+    if (!apply.Start(jobs) || !wait.Exec(limitMs))
+        return ACtx.Fail(QStringLiteral("the run did not end within %1 ms").arg(limitMs), ciExitFailed);
+
+    const std::vector<TApplyModuleResult>& results = apply.Results();
+    PrintReport(ACtx, results);
+    bool saved = true;
+    if (!reportFile.isEmpty())
+        saved = CliSaveOrPrint(ACtx, reportFile, ReportCsv(results), QStringLiteral("report"));
+    const auto confirmed = std::count_if(results.begin(), results.end(), [](const TApplyModuleResult& m) { return m.bAllConfirmed(); });
+    if (!saved)
+        return ciExitNotSaved;
+    if (confirmed == qsizetype(results.size()))
+        return ciExitOk;
+    return ACtx.Fail(QStringLiteral("%1 of %2 modules were not confirmed in full (see the report)").arg(qsizetype(results.size()) - confirmed).arg(results.size()),
+                     ciExitFailed);
+}
+
+}  // namespace
+
+ZYK_CLI_COMMAND(Apply, {QStringLiteral("apply"), QStringLiteral("FILE [TARGET...]"),
+                        QStringLiteral("Write a profile to modules, read every written command back and report per module and command."),
+                        [](QCommandLineParser& p) {
+                            p.addOptions({
+                                {csSelectedAll, QStringLiteral("Every module that answers the search.")},
+                                {csSheet, QStringLiteral("Provisioning sheet: first column MAC, other columns commands whose values override the profile for that module."),
+                                 QStringLiteral("SHEET.csv")},
+                                {csDryRun, QStringLiteral("Find the modules and print what would be sent; send nothing.")},
+                                {csReport, QStringLiteral("Also write the report as CSV (on standard output when the file cannot be written, exit 4)."),
+                                 QStringLiteral("FILE.csv")},
+                            });
+                        },
+                        RunApply});

@@ -1,0 +1,63 @@
+// zykcfg-cli diff: the commands of a profile whose values a module does not hold.
+#include "uCliProfile.h"
+
+namespace {
+
+int RunDiff(TCliContext& ACtx)
+{
+    const QStringList args = ACtx.Args();
+    if (args.size() != 2)
+        return ACtx.Fail(QStringLiteral("diff needs a TARGET (MAC or IP) and a profile FILE"), ciExitUsage);
+    TProfileCommandSet set;
+    int exit = 0;
+    if (!CliProfileCommands(ACtx, set, exit))
+        return exit;
+    TProfile profile;
+    QStringList problems;
+    if (!TProfile::Load(args[1], set, profile, problems))
+        return CliFileProblems(ACtx, args[1], problems);
+    TDevice* dev = ACtx.Target(args[0], exit);
+    if (!dev)
+        return exit;
+
+    QStringList words;
+    for (const TProfileEntry& e : profile.Entries)
+        words << e.sCmd;
+    const QList<TCliReadValue> read = CliReadValues(ACtx, dev, words);
+    int width = 4;
+    for (const QString& w : words)
+        width = qMax(width, int(w.size()));
+    int differing = 0;
+    QStringList unread;
+    for (qsizetype i = 0; i < read.size(); ++i) {
+        const TCliReadValue& v = read[i];
+        const QString want = profile.Entries[i].sValues;
+        if (v.Status == osSuccess && v.sValues == want)
+            continue;
+        ++differing;
+        if (v.Status != osSuccess)
+            unread << QStringLiteral("%1: %2 from module %3").arg(v.sCmd, TCliContext::StatusText(v.Status), TCliContext::DevText(dev));
+        if (ACtx.bJson()) {
+            QJsonObject o{{QStringLiteral("mac"), dev->DsMac()}, {QStringLiteral("ip"), dev->DsIp()}, {QStringLiteral("cmd"), v.sCmd},
+                          {QStringLiteral("profile"), want}, {QStringLiteral("status"), TCliContext::StatusText(v.Status)}};
+            if (v.Status == osSuccess)
+                o.insert(QStringLiteral("module"), v.sValues);
+            ACtx.PrintJson(o);
+        } else {
+            ACtx.Out() << v.sCmd.leftJustified(width) << "  profile: " << want << "\n" << QString(width, QLatin1Char(' ')) << "  module:  "
+                       << (v.Status == osSuccess ? v.sValues : QStringLiteral("(%1)").arg(TCliContext::StatusText(v.Status))) << '\n';
+        }
+    }
+    ACtx.Out().flush();
+    for (const QString& u : unread)
+        ACtx.Warn(u);
+    if (differing == 0)
+        return ciExitOk;
+    return ACtx.Fail(QStringLiteral("%1 of %2 commands differ from %3").arg(differing).arg(read.size()).arg(args[1]), ciExitFailed);
+}
+
+}  // namespace
+
+ZYK_CLI_COMMAND(Diff, {QStringLiteral("diff"), QStringLiteral("TARGET FILE"),
+                       QStringLiteral("List the commands of a profile whose values the module does not hold (exit 0 when none differ, 1 when some do)."),
+                       nullptr, RunDiff});

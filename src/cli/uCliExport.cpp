@@ -1,0 +1,52 @@
+// zykcfg-cli export: reads every setting of one module and writes it as a profile.
+#include "uCliProfile.h"
+
+#include <QDateTime>
+
+namespace {
+
+int RunExport(TCliContext& ACtx)
+{
+    const QStringList args = ACtx.Args();
+    if (args.isEmpty() || args.size() > 2)
+        return ACtx.Fail(QStringLiteral("export needs a TARGET (MAC or IP) and at most one FILE"), ciExitUsage);
+    TProfileCommandSet set;
+    int exit = 0;
+    if (!CliProfileCommands(ACtx, set, exit))
+        return exit;
+    TDevice* dev = ACtx.Target(args[0], exit);
+    if (!dev)
+        return exit;
+
+    TProfile profile;
+    profile.Comments = TProfile::HeaderFor(*dev, QDateTime::currentDateTimeUtc());
+    QStringList problems;
+    for (const TCliReadValue& v : CliReadValues(ACtx, dev, set.Words())) {
+        if (v.Status == osSuccess) {
+            profile.Entries << TProfileEntry{v.sCmd, v.sValues, 0};
+            continue;
+        }
+        // Kept as a comment, so the file says what it lacks.
+        profile.Comments << QStringLiteral("%1 not read: %2").arg(v.sCmd, TCliContext::StatusText(v.Status));
+        problems << QStringLiteral("%1: %2 from module %3; the profile lacks it").arg(v.sCmd, TCliContext::StatusText(v.Status), TCliContext::DevText(dev));
+    }
+    const QByteArray text = profile.ToText();
+    bool saved = true;
+    if (args.size() == 2)
+        saved = CliSaveOrPrint(ACtx, args[1], text, QStringLiteral("profile"));
+    else {
+        ACtx.Out() << QString::fromUtf8(text);
+        ACtx.Out().flush();
+    }
+    for (const QString& p : problems)
+        ACtx.Warn(p);
+    if (!saved)
+        return ciExitNotSaved;
+    return problems.isEmpty() ? ciExitOk : ciExitFailed;
+}
+
+}  // namespace
+
+ZYK_CLI_COMMAND(Export, {QStringLiteral("export"), QStringLiteral("TARGET [FILE]"),
+                         QStringLiteral("Read every setting of one module into a profile (COMMAND=VALUES lines; standard output without FILE)."),
+                         nullptr, RunExport});

@@ -1,0 +1,188 @@
+#include "uProfile.h"
+
+#include "uDevice.h"
+#include "uDmDatabase.h"
+#include "uOrder.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+TProfileCommandSet::TProfileCommandSet(const QStringList& AWords)
+{
+    for (const QString& w : AWords) {
+        const QString upper = w.toUpper();
+        if (w.isEmpty() || IsModuleIdentity(w) || FIndex.contains(upper))
+            continue;
+        FIndex.insert(upper, int(FWords.size()));
+        FWords << w;
+    }
+}
+
+TProfileCommandSet TProfileCommandSet::FromDb(TDmDatabase& ADb)
+{
+    TOrders orders;
+    ADb.DefQueryOrders(orders);
+    QStringList words;
+    for (int i = 0; i < orders.Count(); ++i)
+        if (const TQueryOrder* q = orders.GetItem(i)->AsQueryOrder(); q && q->Params().Count() > 0)
+            words << q->sCmdWord();
+    return TProfileCommandSet(words);
+}
+
+QString TProfileCommandSet::Find(const QString& AsWord) const
+{
+    const int i = IndexOf(AsWord);
+    return i < 0 ? QString() : FWords[i];
+}
+
+int TProfileCommandSet::IndexOf(const QString& AsWord) const { return FIndex.value(AsWord.toUpper(), -1); }
+
+bool TProfileCommandSet::IsModuleIdentity(const QString& AsWord)
+{
+    return AsWord.compare(QLatin1String("MAC"), Qt::CaseInsensitive) == 0 || AsWord.compare(QLatin1String("VER"), Qt::CaseInsensitive) == 0;
+}
+
+QString TProfileCommandSet::WordProblem(const QString& AsWord) const
+{
+    if (IsModuleIdentity(AsWord))
+        return QStringLiteral("%1 is the module's own identity and is never written from a profile").arg(AsWord);
+    if (IndexOf(AsWord) < 0)
+        return QStringLiteral("unknown command %1 (the command set has no setting of that name)").arg(AsWord);
+    return {};
+}
+
+const TProfileEntry* TProfile::Find(const QString& AsCmd) const
+{
+    for (const TProfileEntry& e : Entries)
+        if (e.sCmd == AsCmd)
+            return &e;
+    return nullptr;
+}
+
+bool TProfile::DecodeUtf8(const QByteArray& AData, QString& AsText, int& AiBadLine)
+{
+    QStringDecoder decoder(QStringConverter::Utf8);
+    AsText = decoder.decode(AData);
+    if (!decoder.hasError()) {
+        if (AsText.startsWith(QChar(0xFEFF)))
+            AsText.remove(0, 1);
+        return true;
+    }
+    // The line of the first byte sequence that is no UTF-8.
+    AiBadLine = 1;
+    for (const QByteArray& line : AData.split('\n')) {
+        QStringDecoder one(QStringConverter::Utf8);
+        const QString decoded = one.decode(line);
+        if (one.hasError())
+            return false;
+        ++AiBadLine;
+    }
+    return false;
+}
+
+bool TProfile::Parse(const QByteArray& AData, const TProfileCommandSet& ASet, TProfile& AProfile, QStringList& AProblems)
+{
+    AProblems.clear();
+    QString text;
+    int badLine = 0;
+    if (!DecodeUtf8(AData, text, badLine)) {
+        AProblems << QStringLiteral("line %1: not UTF-8 text (save the profile as UTF-8)").arg(badLine);
+        return false;
+    }
+    TProfile profile;
+    QHash<QString, int> seenOn;
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const int lineNo = i + 1;
+        QString line = lines[i];
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        if (line.trimmed().isEmpty())
+            continue;
+        if (line.startsWith(QLatin1Char('#'))) {
+            profile.Comments << line.mid(1).trimmed();
+            continue;
+        }
+        const qsizetype eq = line.indexOf(QLatin1Char('='));
+        if (eq <= 0) {
+            AProblems << QStringLiteral("line %1: \"%2\" is not COMMAND=VALUES").arg(lineNo).arg(line);
+            continue;
+        }
+        const QString word = line.left(eq).trimmed();
+        const QString values = line.mid(eq + 1);
+        if (const QString problem = ASet.WordProblem(word); !problem.isEmpty()) {
+            AProblems << QStringLiteral("line %1: %2").arg(lineNo).arg(problem);
+            continue;
+        }
+        const QString cmd = ASet.Find(word);
+        if (const int first = seenOn.value(cmd); first > 0) {
+            AProblems << QStringLiteral("line %1: %2 is given twice (first on line %3)").arg(lineNo).arg(cmd).arg(first);
+            continue;
+        }
+        seenOn.insert(cmd, lineNo);
+        if (values.contains(QLatin1Char('\r'))) {
+            AProblems << QStringLiteral("line %1: %2's values hold a line break").arg(lineNo).arg(cmd);
+            continue;
+        }
+        if (const QString problem = FrameProblem(cmd, values); !problem.isEmpty()) {
+            AProblems << QStringLiteral("line %1: %2").arg(lineNo).arg(problem);
+            continue;
+        }
+        profile.Entries << TProfileEntry{cmd, values, lineNo};
+    }
+    if (!AProblems.isEmpty())
+        return false;
+    AProfile = profile;
+    return true;
+}
+
+bool TProfile::Load(const QString& AsFile, const TProfileCommandSet& ASet, TProfile& AProfile, QStringList& AProblems)
+{
+    QFile file(AsFile);
+    if (!file.open(QIODevice::ReadOnly)) {
+        AProblems = QStringList{QStringLiteral("%1 cannot be read: %2").arg(AsFile, file.errorString())};
+        return false;
+    }
+    return Parse(file.readAll(), ASet, AProfile, AProblems);
+}
+
+QByteArray TProfile::ToText() const
+{
+    QString text;
+    for (const QString& c : Comments)
+        text += QStringLiteral("# ") + c + QLatin1Char('\n');
+    for (const TProfileEntry& e : Entries)
+        text += e.sCmd + QLatin1Char('=') + e.sValues + QLatin1Char('\n');
+    return text.toUtf8();
+}
+
+QStringList TProfile::HeaderFor(const TDevice& ADev, const QDateTime& ATime)
+{
+    QStringList header{QStringLiteral("ZykCfg parameter profile")};
+    if (!ADev.DsMac().isEmpty() || !ADev.DsIp().isEmpty())
+        header << QStringLiteral("module %1 \"%2\" at %3").arg(ADev.DsMac(), ADev.DsName(), ADev.DsIp());
+    else
+        header << QStringLiteral("module on the serial line");
+    if (!ADev.DsVer().isEmpty())
+        header << QStringLiteral("version %1").arg(ADev.DsVer());
+    header << QStringLiteral("exported %1").arg(ATime.toUTC().toString(Qt::ISODate));
+    return header;
+}
+
+QString TProfile::FrameProblem(const QString& AsCmd, const QString& AsValues)
+{
+    const qsizetype bytes = TSaveOrder::EncodeToSend(AsCmd, AsValues).toUtf8().size();
+    if (bytes <= ciMaxFrameBytes)
+        return {};
+    return QStringLiteral("%1's values make a frame of %2 bytes; a module takes at most %3").arg(AsCmd).arg(bytes).arg(ciMaxFrameBytes);
+}
+
+QString TProfile::AnswerValues(const QString& AsCmd, const QString& AsAnswer)
+{
+    QString text = AsAnswer;
+    text.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    const QString head = QStringLiteral("+%1:").arg(AsCmd);
+    if (text.startsWith(head, Qt::CaseInsensitive))
+        return text.mid(head.size());
+    return text;
+}
