@@ -46,7 +46,7 @@ int main(int argc, char* argv[])
     QApplication::setApplicationName(QStringLiteral("ZykCfg"));
     QuitOnTerminateSignals(app);
 
-    TAppRun run(GetAppDir());
+    TAppRun run(GetAppDir(), GetCfgDir());
     run.Start();
     WatchFirstPaint(run.MainForm());
     run.MainForm()->showMaximized();

@@ -4,7 +4,9 @@
 #include "uIniOpt.h"
 #include "uMain.h"
 #include "uProgramSettings.h"
+#include "uResText.h"
 #include "uRichEditCtrl.h"
+#include "uUserFiles.h"
 
 namespace {
 QString WithSeparator(QString dir)
@@ -15,9 +17,10 @@ QString WithSeparator(QString dir)
 }
 } // namespace
 
-TAppRun::TAppRun(const QString& AsAppDir)
+TAppRun::TAppRun(const QString& AsAppDir, const QString& AsCfgDir)
     : FsAppDir(WithSeparator(AsAppDir)),
-      FCfgFile(ProgramCfgFile(FsAppDir + QStringLiteral("Cfg.ini")))
+      FsCfgDir(AsCfgDir.isEmpty() ? FsAppDir : WithSeparator(AsCfgDir)),
+      FCfgFile(ProgramCfgFile(FsCfgDir + QStringLiteral("Cfg.ini")))
 {
 }
 
@@ -25,16 +28,29 @@ TAppRun::~TAppRun() { Shutdown(); }
 
 void TAppRun::Start()
 {
-    const QStringList cfgMessages = FCfgFile.Load();
+    const bool perUser = FsCfgDir != FsAppDir;
+    QStringList messages;
+    if (QString error; perUser && !MakeCfgDir(FsCfgDir, error))
+        messages.append(LoadResText(resUserDirNotMade).arg(FsCfgDir, error));
+    messages.append(FCfgFile.Load());
 
     FMainForm = std::make_unique<TfrmMain>();
     gbShowStream = gIniOpt.FATShowStream;
     gbWaitModuleRespond = gIniOpt.FATWaitModuleRespond;
-    for (const QString& message : cfgMessages)
-        FMainForm->MainLog()->AddWarn(message);
+    TRichEditCtrl* log = FMainForm->MainLog();
+    log->AddHint(perUser ? LoadResText(resFilesInUserDir).arg(FsAppDir, FsCfgDir)
+                         : LoadResText(resFilesInAppDir).arg(FsAppDir));
+    for (const QString& message : messages)
+        log->AddWarn(message);
 
+    // Without a copy of its own, the user reads the program folder's file, which is never written.
+    QString dbDir = FsCfgDir;
+    if (QString copied, error; perUser && !TDmDatabase::CopyToUserDir(FsAppDir, FsCfgDir, copied, error)) {
+        log->AddWarn(LoadResText(resDbNotCopied).arg(TDmDatabase::ChooseDbFile(FsAppDir), FsCfgDir, error));
+        dbDir = FsAppDir;
+    }
     FDb = std::make_unique<TDmDatabase>();
-    if (FDb->Open(FsAppDir) != TDmDatabase::orOk)
+    if (FDb->Open(dbDir) != TDmDatabase::orOk)
         FMainForm->MainLog()->AddWarn(FDb->sOpenProblem());
     FMainForm->SetDatabase(FDb.get());
 }

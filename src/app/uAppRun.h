@@ -11,10 +11,14 @@ class TfrmMain;
 
 class TAppRun {
 public:
-    explicit TAppRun(const QString& AsAppDir);
+    // `AsAppDir` holds the shipped command database; the files the program writes go to `AsCfgDir`
+    // (the program folder when empty or the same).
+    explicit TAppRun(const QString& AsAppDir, const QString& AsCfgDir = {});
     ~TAppRun();
 
-    // Loads the settings, creates the main window and opens the command database. The caller shows the window.
+    // Loads the settings, creates the main window, says in its log where the files are and opens the command
+    // database (in a settings folder of its own, a copy of the program folder's made on first start). The
+    // caller shows the window.
     void Start();
     // Frees the window, closes the database and writes Cfg.ini; false (with the reason) when it could not be written.
     bool Shutdown(QString* AsError = nullptr);
@@ -22,9 +26,11 @@ public:
     TfrmMain* MainForm() const { return FMainForm.get(); }
     TDmDatabase* Database() const { return FDb.get(); }
     QString sAppDir() const { return FsAppDir; }
+    QString sCfgDir() const { return FsCfgDir; }
 
 private:
     QString FsAppDir;
+    QString FsCfgDir;
     TCfgFile FCfgFile;
     std::unique_ptr<TfrmMain> FMainForm;
     std::unique_ptr<TDmDatabase> FDb;

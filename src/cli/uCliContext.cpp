@@ -49,8 +49,8 @@ void TCliLogView::AppendLine(const QString& AText)
 void AddCommonCliOptions(QCommandLineParser& AParser, bool AbWithTransports)
 {
     AParser.addOptions({
-        {QStringLiteral("cfg"), QStringLiteral("Settings file (default: Cfg.ini beside the program, if there)."), QStringLiteral("FILE")},
-        {QStringLiteral("db"), QStringLiteral("Command database (default: data.db or Kivvet.db beside the program)."), QStringLiteral("FILE")},
+        {QStringLiteral("cfg"), QStringLiteral("Settings file (default: the window's Cfg.ini, beside the program or in ~/.config/zykcfg, if there)."), QStringLiteral("FILE")},
+        {QStringLiteral("db"), QStringLiteral("Command database (default: the window's data.db or Kivvet.db, else the one beside the program)."), QStringLiteral("FILE")},
         {QStringLiteral("search-word"), QStringLiteral("Discovery keyword (Cfg.ini [Search] Word)."), QStringLiteral("WORD")},
         {QStringLiteral("search-port"), QStringLiteral("Discovery and command port (Cfg.ini [Search] Port)."), QStringLiteral("PORT")},
         {QStringLiteral("interval"), QStringLiteral("Send interval in ms (Cfg.ini [AT] ATUdpSendIntervalMs)."), QStringLiteral("MS")},
@@ -94,10 +94,9 @@ bool TCliContext::bJson() const { return FParser.isSet(QStringLiteral("json")); 
 
 bool TCliContext::LoadSettings(QString& AsError)
 {
-    const QString appDir = QCoreApplication::applicationDirPath();
     QString cfg = FParser.value(QStringLiteral("cfg"));
-    if (cfg.isEmpty() && QFileInfo::exists(QDir(appDir).filePath(QStringLiteral("Cfg.ini"))))
-        cfg = QDir(appDir).filePath(QStringLiteral("Cfg.ini"));
+    if (cfg.isEmpty() && QFileInfo::exists(GetCfgFileName()))
+        cfg = GetCfgFileName();
     if (!cfg.isEmpty()) {
         if (!QFileInfo(cfg).isFile()) {
             AsError = QStringLiteral("settings file %1 not found").arg(cfg);
@@ -141,8 +140,12 @@ bool TCliContext::LoadSettings(QString& AsError)
     if (FParser.isSet(QStringLiteral("search-word")))
         FsSearchWord = FParser.value(QStringLiteral("search-word"));
     FsDbFile = FParser.value(QStringLiteral("db"));
-    if (FsDbFile.isEmpty())
-        FsDbFile = TDmDatabase::ChooseDbFile(appDir);
+    if (FsDbFile.isEmpty()) {
+        // The window's database (an installed program's per-user copy), else the one shipped beside the program.
+        FsDbFile = TDmDatabase::ChooseDbFile(GetCfgDir());
+        if (!QFileInfo::exists(FsDbFile))
+            FsDbFile = TDmDatabase::ChooseDbFile(GetAppDir());
+    }
     return true;
 }
 

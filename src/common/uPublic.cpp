@@ -1,6 +1,7 @@
 #include "uPublic.h"
 
 #include "uProFun.h"
+#include "uUserFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,10 +22,23 @@ QString GetAppDir()
     return dir;
 }
 
-QString GetCfgFileName() { return GetAppDir() + QStringLiteral("Cfg.ini"); }
-QString GetLangFileName() { return GetAppDir() + QStringLiteral("Language.ini"); }
-QString GetDataDbFileName() { return GetAppDir() + gsDbFileName; }
-QString GetKivvetDbFileName() { return GetAppDir() + QStringLiteral("Kivvet.db"); }
+namespace {
+TrCfgDirChoice CfgDirChoice()
+{
+    if (!QCoreApplication::instance())
+        return ChooseCfgDir(GetAppDir());
+    // One choice per run: a folder that became writable later must not split the files in two.
+    static const TrCfgDirChoice choice = ChooseCfgDir(GetAppDir());
+    return choice;
+}
+} // namespace
+
+QString GetCfgDir() { return CfgDirChoice().sDir; }
+bool IsCfgDirPerUser() { return CfgDirChoice().bPerUser; }
+QString GetCfgFileName() { return GetCfgDir() + QStringLiteral("Cfg.ini"); }
+QString GetLangFileName() { return GetCfgDir() + QStringLiteral("Language.ini"); }
+QString GetDataDbFileName() { return GetCfgDir() + gsDbFileName; }
+QString GetKivvetDbFileName() { return GetCfgDir() + QStringLiteral("Kivvet.db"); }
 
 QString GetProgramVersionText()
 {

@@ -22,10 +22,17 @@ extern QString gsCompanyShortName; // "ZYK"
 extern QString gsProductName;      // "VX"
 extern qint32 giSendIntervalMs;    // 1000
 
-// File locations; the program folder always ends in a path separator.
+// File locations; folders always end in a path separator.
+// The program folder: the executable, the shipped data.db and the plug-ins.
 QString GetAppDir();
+// The folder of the files the program writes: the program folder when it can be written, else the user's
+// configuration folder (uUserFiles.h). Chosen on the first call and kept for the run.
+QString GetCfgDir();
+bool IsCfgDirPerUser();
 QString GetCfgFileName();
 QString GetLangFileName();
+// The command database in use, in GetCfgDir(); an installed program's per-user copy is made from the one
+// in the program folder.
 QString GetDataDbFileName();
 QString GetKivvetDbFileName();
 

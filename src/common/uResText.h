@@ -26,6 +26,10 @@ struct TResText {
     X(resStatusSerialOpen, "Serial port %1 (%2) · open", "串口 %1（%2）· 已打开") \
     X(resStatusSerialClosed, "Serial port %1 (%2) · closed", "串口 %1（%2）· 已关闭") \
     X(resCfgLeftAlone, "it could not be read and no copy of it was made, so it is left as it was", "该文件无法读取且未能另存副本，因此保持原样") \
+    X(resFilesInAppDir, "Settings, translations and the command database are kept in the program folder %1.", "设置、翻译和命令数据库保存在程序文件夹 %1。") \
+    X(resFilesInUserDir, "The program folder %1 cannot be written: settings, translations and the command database are kept in %2.", "程序文件夹 %1 不可写：设置、翻译和命令数据库保存在 %2。") \
+    X(resUserDirNotMade, "The folder %1 cannot be created (%2); settings and translations will not be saved.", "无法创建文件夹 %1（%2）；设置和翻译将不会被保存。") \
+    X(resDbNotCopied, "The command database %1 could not be copied to %2 (%3); it is used where it is, read-only.", "无法将命令数据库 %1 复制到 %2（%3）；以只读方式在原位置使用。") \
     X(resCptSearchParams, "Search settings", "设置搜索参数") \
     X(resCptSearchWord, "Search word", "搜索字") \
     X(resCptSearchPort, "Port", "端口号") \

@@ -3,6 +3,8 @@
 #include "uPublic.h"
 #include "uResText.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <sqlite3.h>
 
@@ -113,6 +115,26 @@ QString TDmDatabase::ChooseDbFile(const QString& AsAppDir)
     const QString dataDb = dir + gsDbFileName;
     const QString kivvetDb = dir + QStringLiteral("Kivvet.db");
     return QFileInfo::exists(dataDb) ? dataDb : QFileInfo::exists(kivvetDb) ? kivvetDb : dataDb;
+}
+
+bool TDmDatabase::CopyToUserDir(const QString& AsAppDir, const QString& AsUserDir, QString& AsCopied, QString& AsError)
+{
+    AsCopied.clear();
+    const QString source = ChooseDbFile(AsAppDir);
+    if (QFileInfo::exists(ChooseDbFile(AsUserDir)) || !QFileInfo::exists(source))
+        return true;
+    const QString target = QDir(AsUserDir).filePath(QFileInfo(source).fileName());
+    QFile file(source);
+    if (!file.copy(target)) {
+        AsError = file.errorString();
+        QFile::remove(target);  // a partial copy is no copy
+        return false;
+    }
+    // The shipped file may be read-only; the user's copy is theirs to change.
+    QFile copy(target);
+    copy.setPermissions(copy.permissions() | QFileDevice::WriteOwner | QFileDevice::ReadOwner);
+    AsCopied = target;
+    return true;
 }
 
 TDmDatabase::TOpenResult TDmDatabase::Open(const QString& AsAppDir)

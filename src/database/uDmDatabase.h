@@ -26,6 +26,11 @@ public:
     // The command database file of a program folder: "data.db", else an existing "Kivvet.db", else
     // "data.db" (to be created).
     static QString ChooseDbFile(const QString& AsAppDir);
+    // A program folder that cannot be written keeps its command database for everyone and each user works
+    // on a copy: unless `AsUserDir` already holds a command database, the file ChooseDbFile picks in
+    // `AsAppDir` is copied there under its own name, writable by the user. `AsCopied` names the copy (empty
+    // when nothing was copied); false with the reason when the copy failed.
+    static bool CopyToUserDir(const QString& AsAppDir, const QString& AsUserDir, QString& AsCopied, QString& AsError);
 
     // The file chosen at start-up, and a message for the user when it could not be used as it is.
     QString sDbFile() const { return FsDbFile; }
