@@ -53,6 +53,9 @@ void TAppRun::Start()
     if (FDb->Open(dbDir) != TDmDatabase::orOk)
         FMainForm->MainLog()->AddWarn(FDb->sOpenProblem());
     FMainForm->SetDatabase(FDb.get());
+    // Plug-in libraries are looked for beside the program's other files.
+    if (TMainFlow* flow = FMainForm->Flow())
+        flow->setsPluginDir(FsAppDir);
 }
 
 bool TAppRun::Shutdown(QString* AsError)

@@ -252,6 +252,7 @@ void TfrmMain::WireFlow()
     connect(&flow->Grid(), &TParamGridModel::QuickBarVisibleChanged, FQuickBar, &QWidget::setVisible);
     connect(FQuickBar, &TQuickBar::SetAllClicked, &flow->Write(), &TParamWrite::SetAll);
     WireQuickActions();
+    WirePluginButtons();
     connect(ActionImport, &QAction::toggled, this, &TfrmMain::ShowBatchPanel);
     // The device list's upgrade entry opens a window for its module, "Fw Update" one for a module not listed.
     connect(&flow->FwUp(), &TFwUpService::WindowRequested, this, &TfrmMain::OpenFwUpWindow);
@@ -286,6 +287,33 @@ void TfrmMain::WireQuickActions()
     // A new caption widens its button to fit it with a margin; a button never narrows.
     connect(quick, &TQuickActions::CaptionChanged, this, [this](const QString& AsName, const QString& AsCaption) {
         auto* button = FQuickBar->findChild<QToolButton*>(TQuickActions::ButtonName(AsName));
+        if (!button)
+            return;
+        button->defaultAction()->setText(AsCaption);
+        const int width = fontMetrics().horizontalAdvance(AsCaption);
+        if (button->minimumWidth() < width + 5)
+            button->setMinimumWidth(width + 40);
+    });
+}
+
+void TfrmMain::WirePluginButtons()
+{
+    TPluginBridge* plugins = &FFlow->Plugins();
+    connect(plugins, &TPluginBridge::ButtonAdded, this, [this, plugins](const TrPluginButton& AButton) {
+        auto* gap = new QWidget(FQuickBar);
+        gap->setObjectName(TPluginBridge::SpacerName(AButton.sName));
+        gap->setFixedWidth(6);
+        FQuickBar->addWidget(gap);
+        auto* action = new QAction(FQuickBar);
+        QFont font = action->font();
+        font.setBold(true);
+        action->setFont(font);
+        connect(action, &QAction::triggered, plugins, [plugins, index = AButton.iIndex] { plugins->ToolBarButtonClicked(index); });
+        FQuickBar->AddButton(action)->setObjectName(AButton.sName);
+    });
+    // As for quick actions: a caption wider than its button widens it with a margin.
+    connect(plugins, &TPluginBridge::ButtonCaptionChanged, this, [this](const QString& AsName, const QString& AsCaption) {
+        auto* button = FQuickBar->findChild<QToolButton*>(AsName);
         if (!button)
             return;
         button->defaultAction()->setText(AsCaption);

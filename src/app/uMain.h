@@ -82,6 +82,8 @@ private:
     void WireFlow();
     // Quick actions' buttons on the quick-action bar, made and refreshed as the window's logic says.
     void WireQuickActions();
+    // Plug-ins' buttons on the quick-action bar, after the quick actions', as the plug-in bridge says.
+    void WirePluginButtons();
     void ApplyFeatureSwitches(const TFeatureSwitches& ASwitches);
     void ApplyActionStates(const TrActionStates& AStates);
     // "Import" down: the batch panel takes the parameter area's place with 24 new rows; up: it goes.

@@ -30,6 +30,11 @@ struct TResText {
     X(resFilesInUserDir, "The program folder %1 cannot be written: settings, translations and the command database are kept in %2.", "程序文件夹 %1 不可写：设置、翻译和命令数据库保存在 %2。") \
     X(resUserDirNotMade, "The folder %1 cannot be created (%2); settings and translations will not be saved.", "无法创建文件夹 %1（%2）；设置和翻译将不会被保存。") \
     X(resDbNotCopied, "The command database %1 could not be copied to %2 (%3); it is used where it is, read-only.", "无法将命令数据库 %1 复制到 %2（%3）；以只读方式在原位置使用。") \
+    X(resPluginSkipped, "Plug-in %1 skipped: %2", "已跳过插件 %1：%2") \
+    X(resPluginNotAPlugin, "it is not a plug-in (%1)", "它不是插件（%1）") \
+    X(resPluginOtherVersion, "it was built for the plug-in interface \"%1\" and this program offers \"%2\"", "它是为插件接口“%1”构建的，本程序提供的是“%2”") \
+    X(resPluginNoLibrary, "its root object does not offer the plug-in library interface", "它的根对象没有提供插件库接口") \
+    X(resPluginCannotLoad, "it cannot be loaded (%1)", "无法加载（%1）") \
     X(resCptSearchParams, "Search settings", "设置搜索参数") \
     X(resCptSearchWord, "Search word", "搜索字") \
     X(resCptSearchPort, "Port", "端口号") \

@@ -1,16 +1,20 @@
 #include "uMainFlow.h"
 
+#include "uPublic.h"
 #include "uResText.h"
 #include "uSendIntf.h"
 
 TMainFlow::TMainFlow(TDmDatabase& ADb, ILineView* ALogView, TRichEditCtrl* AMainLog, QObject* AOwner)
     : QObject(AOwner), FDb(ADb), FSwitch(FHub, ADb, ALogView, AMainLog), FDevList(FHub), FGrid(ADb, FHub),
       FRead(FGrid, FHub, ADb, AMainLog), FWrite(FGrid, FHub, AMainLog), FBatch(FHub, &FDevList),
-      FQuick(ADb, FHub, FDevList, FGrid), FFwUp(ALogView)
+      FQuick(ADb, FHub, FDevList, FGrid), FFwUp(ALogView),
+      FPlugins(FHub, FDevList, FSwitch, AMainLog), FsPluginDir(GetAppDir())
 {
     // A click in the list (or its menu) reads the device into the grid; a written device's row shows how it went.
     connect(&FDevList, &TDevListLogic::ReadRequested, &FRead, &TParamRead::QueryDevParams);
     connect(&FRead, &TParamRead::GridRebuilt, &FQuick, &TQuickActions::Build);
+    // Plug-in buttons follow the quick actions' on the bar.
+    connect(&FRead, &TParamRead::GridRebuilt, &FPlugins, &TPluginBridge::BuildToolBarButtons);
     connect(&FDevList, &TDevListLogic::UpgradeRequested, &FFwUp, &TFwUpService::OpenForDevice);
     connect(&FDevList, &TDevListLogic::ClearGridRequested, &FGrid, &TParamGridModel::Clear);
     connect(&FDevList, &TDevListLogic::SelectionChanged, &FGrid, &TParamGridModel::UpdateDevsRow);
@@ -33,6 +37,7 @@ TMainFlow::~TMainFlow() { Stop(); }
 void TMainFlow::Start()
 {
     FbStarted = true;
+    FPlugins.Start(FsPluginDir);
     FSwitch.StartDefault();
     Refresh();
 }
@@ -49,7 +54,7 @@ void TMainFlow::Stop()
 
 void TMainFlow::ApplyFeatureSwitches(bool AbNetwork)
 {
-    FSwitches = ComputeFeatureSwitches(FDb, AbNetwork, FHasUartFwUpService ? FHasUartFwUpService : [] { return false; });
+    FSwitches = ComputeFeatureSwitches(FDb, AbNetwork, FHasUartFwUpService ? FHasUartFwUpService : [this] { return FPlugins.bHasUartFwUpService(); });
     emit FeatureSwitchesChanged(FSwitches);
     Refresh();
 }

@@ -1,7 +1,7 @@
 #pragma once
 // TMainFlow: the main window's logic as one object, without widgets. It holds the current transceiver
 // (TSendHub), the transport switch, the device list's logic, the parameter grid with its read and write
-// workflows, the batch sender, the quick actions and the upgrade service, and answers which actions the
+// workflows, the batch sender, the quick actions, the upgrade service and the plug-ins, and answers which actions the
 // window offers (feature switches) and which of them can work right now, and what the status bar says. The window makes
 // one over the opened command database and its log, shows its parts and forwards the user's actions.
 #include "uBatchRunner.h"
@@ -11,6 +11,7 @@
 #include "uParamGridModel.h"
 #include "uParamRead.h"
 #include "uParamWrite.h"
+#include "uPluginBridge.h"
 #include "uQuickActions.h"
 #include "uSendHub.h"
 #include "uTransportSwitch.h"
@@ -38,8 +39,6 @@ struct TrActionStates {
 class TMainFlow : public QObject {
     Q_OBJECT
 public:
-    // `AHasUartFwUpService` answers whether a plug-in serves the serial firmware upgrade (asked only when
-    // the network upgrade does not already decide).
     TMainFlow(TDmDatabase& ADb, ILineView* ALogView, TRichEditCtrl* AMainLog, QObject* AOwner = nullptr);
     ~TMainFlow() override;
 
@@ -52,10 +51,16 @@ public:
     TBatchRunner& Batch() { return FBatch; }
     TQuickActions& QuickActions() { return FQuick; }
     TFwUpService& FwUp() { return FFwUp; }
+    TPluginBridge& Plugins() { return FPlugins; }
+    // The folder whose plug-in libraries Start loads; the program's folder unless set before Start.
+    QString sPluginDir() const { return FsPluginDir; }
+    void setsPluginDir(const QString& v) { FsPluginDir = v; }
 
+    // Whether a service serves the serial firmware upgrade (asked only when the network upgrade does not
+    // already decide); the loaded plug-ins unless replaced.
     void SetUartFwUpService(std::function<bool()> AHasService) { FHasUartFwUpService = std::move(AHasService); }
 
-    // The window was first shown: the transport the option "default_use_udp" names.
+    // The window was first shown: the plug-ins are loaded, then the transport the option "default_use_udp" names.
     void Start();
     // The window goes: the transceiver is deactivated and released.
     void Stop();
@@ -85,6 +90,8 @@ private:
     TBatchRunner FBatch;
     TQuickActions FQuick;
     TFwUpService FFwUp;
+    TPluginBridge FPlugins;
+    QString FsPluginDir;
     std::function<bool()> FHasUartFwUpService;
     TFeatureSwitches FSwitches;
     TrActionStates FLastStates;
