@@ -45,6 +45,66 @@ public:
     QStringList Texts;
 };
 
+// A service as a plug-in makes it, which records what the program asks of it. Its window "closes" at once;
+// while it shows, it notes whether the program listens to its module's "Dll2Dev/" name.
+class TFakeService : public QObject, public IPluginForm, public IPluginMessage {
+    Q_OBJECT
+    Q_INTERFACES(IPluginForm IPluginMessage)
+public:
+    TFakeService(TPluginManager& AManager, const QString& AsCaption, const QString& AsName, bool AbReady)
+        : FManager(AManager), FsCaption(AsCaption), FsName(AsName), FbReady(AbReady)
+    {
+    }
+    bool bReady() override { return FbReady; }
+    void ShowModal(const TPluginParams&) override
+    {
+        ++iShown;
+        const int id = FManager.Hub().FindId(QStringLiteral("Dll2Dev/") + SetMessage.TextOf(QStringLiteral("MAC")));
+        bHeardWhileShown = id >= 0 && FManager.Hub().bSubscribed(id, OwnerBridge);
+    }
+    void Call(const TPluginParams& ARequest, TPluginParams* AReply) override
+    {
+        if (ARequest.TextOf(QStringLiteral("@")) == QLatin1String("SetMessage")) {
+            SetMessage = ARequest;
+        } else if (AReply) {
+            if (!FsCaption.isEmpty())
+                AReply->Add(QStringLiteral("Caption"), FsCaption);
+            if (!FsName.isEmpty())
+                AReply->Add(QStringLiteral("Name"), FsName);
+        }
+    }
+    // "name=value" of the last "SetMessage", without "@".
+    QStringList SetMessageValues() const
+    {
+        QStringList values;
+        for (int i = 0; i < SetMessage.Count(); ++i)
+            if (SetMessage.Name(i) != QLatin1String("@"))
+                values << SetMessage.Name(i) + QLatin1Char('=') + SetMessage.Text(i);
+        return values;
+    }
+
+    IPluginNotify* OwnerBridge = nullptr;
+    TPluginParams SetMessage;
+    int iShown = 0;
+    bool bHeardWhileShown = false;
+
+private:
+    TPluginManager& FManager;
+    QString FsCaption;
+    QString FsName;
+    bool FbReady;
+};
+
+// A service that shows a window but answers no request.
+class TFormOnlyService : public QObject, public IPluginForm {
+    Q_OBJECT
+    Q_INTERFACES(IPluginForm)
+public:
+    bool bReady() override { return true; }
+    void ShowModal(const TPluginParams&) override { ++iShown; }
+    int iShown = 0;
+};
+
 QImage Shot(QWidget& AWidget, const QString& AsName)
 {
     const QImage image = AWidget.grab().toImage();
@@ -81,8 +141,10 @@ protected:
     }
 
     // The simulator with `AiModules` modules on lan 1, and the program with `APlugins` (file name in the
-    // program's folder, library to copy there) beside it, shown, with the modules listed.
-    void StartProgram(const QList<QPair<QString, QString>>& APlugins, int AiModules = 2)
+    // program's folder, library to copy there) beside it, shown, with the modules listed. `ABeforeShow` may
+    // put services into the plug-in manager before the window first shows, as a library's Register does.
+    void StartProgram(const QList<QPair<QString, QString>>& APlugins, int AiModules = 2,
+                      const std::function<void(TPluginManager&)>& ABeforeShow = {})
     {
         FSim = StartSim(1, AiModules, {QStringLiteral("--log"), QStringLiteral("--modules"), TTwoLanLab::ModuleIp(1, 0) + QStringLiteral("+%1").arg(AiModules)});
         ASSERT_TRUE(FSim);
@@ -92,6 +154,8 @@ protected:
             ASSERT_TRUE(QFile::copy(library, dir.filePath(name))) << name.toStdString();
         FRun = std::make_unique<TAppRun>(dir.path());
         FRun->Start();
+        if (ABeforeShow)
+            ABeforeShow(Bridge().Manager());
         W().show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&W()));
         W().ActionSearch->trigger();
@@ -413,3 +477,87 @@ TEST_F(PluginWindow, TheExampleWindowAndTheMenusRenderInBothLanguages)
     QLocale::setDefault(QLocale::c());
     UseChineseTexts(false);
 }
+
+TEST_F(PluginWindow, ServicesBecomeEntriesAndButtonsByPositionAndCaptionAndOpenForTheirModule)
+{
+    const QString menu = QStringLiteral("/Services/Form/DevPopupMenu");
+    const QString bar = QStringLiteral("/Services/Form/DevParamToolBar");
+    std::vector<std::unique_ptr<TFakeService>> services;
+    TFormOnlyService formOnly;
+    QObject notAForm;
+    auto add = [&](TPluginManager& AManager, const QString& AsFolder, const QString& AsService, const QString& AsCaption,
+                   const QString& AsName, bool AbReady) {
+        services.push_back(std::make_unique<TFakeService>(AManager, AsCaption, AsName, AbReady));
+        services.back()->OwnerBridge = &Bridge();
+        AManager.RegisterService(AsFolder, AsService, services.back().get());
+    };
+    ASSERT_NO_FATAL_FAILURE(StartProgram({}, 2, [&](TPluginManager& AManager) {
+        add(AManager, menu, QStringLiteral("Alpha"), QStringLiteral("First tool"), {}, true);   // services[0]
+        add(AManager, menu, QStringLiteral("Beta"), {}, {}, true);                              // [1] no caption
+        AManager.RegisterService(menu, QStringLiteral("Gamma"), &formOnly);                     // answers nothing
+        add(AManager, menu, QStringLiteral("Delta"), QStringLiteral("Not ready"), {}, false);   // [2]
+        AManager.RegisterService(menu, QStringLiteral("Plain"), &notAForm);                     // shows no window
+        add(AManager, menu, QStringLiteral("Omega"), QStringLiteral("Last tool"), {}, true);    // [3]
+        add(AManager, bar, QStringLiteral("T1"), QStringLiteral("Tool one"), QStringLiteral("btnT1"), true);  // [4]
+        add(AManager, bar, QStringLiteral("T2"), {}, {}, true);                                               // [5]
+    }));
+
+    // Row menu: after the fixed entries, one entry per service that answers, in folder order.
+    QMenu* rowMenu = OpenRowMenu(1);
+    const QStringList texts = MenuTexts(rowMenu);
+    rowMenu->close();
+    ASSERT_GE(texts.size(), 1 + TDevListLogic::meFixedCount + 4);
+    EXPECT_EQ(texts.mid(1 + TDevListLogic::meFixedCount, 4),
+              (QStringList{QStringLiteral("First tool"), QStringLiteral("Beta"), QStringLiteral("Not ready"), QStringLiteral("Last tool")}));
+
+    // Each entry opens its own service for the menu's module, told everything about it; a service that is not
+    // ready is shown without being told, and the program does not listen for it.
+    TDevice* dev = Module(1);
+    const QStringList told{QStringLiteral("IP=") + dev->DsIp(), QStringLiteral("Name=") + dev->DsName(), QStringLiteral("MAC=") + dev->DsMac(),
+                           QStringLiteral("Ver=") + dev->DsVer(), QStringLiteral("BindIP=") + dev->BindIP()};
+    struct TEntry {
+        QString sCaption;
+        size_t iService;
+        bool bTold;
+    };
+    for (const TEntry& e : {TEntry{QStringLiteral("Last tool"), 3, true}, TEntry{QStringLiteral("First tool"), 0, true},
+                            TEntry{QStringLiteral("Beta"), 1, true}, TEntry{QStringLiteral("Not ready"), 2, false}}) {
+        SCOPED_TRACE(e.sCaption.toStdString());
+        QSignalSpy closed(&Bridge(), &TPluginBridge::FormClosed);
+        QMenu* m = OpenRowMenu(1);
+        for (QAction* a : m->actions())
+            if (a->text() == e.sCaption)
+                a->trigger();
+        m->close();
+        ASSERT_TRUE(closed.wait(5000));
+        TFakeService& s = *services[e.iService];
+        EXPECT_EQ(s.iShown, 1);
+        EXPECT_EQ(s.SetMessageValues(), e.bTold ? told : QStringList());
+        EXPECT_EQ(s.bHeardWhileShown, e.bTold);
+        EXPECT_EQ(dev->NotifyId(), -1) << "listening ends with the window";
+    }
+    EXPECT_EQ(formOnly.iShown, 0);
+    EXPECT_EQ(services[3]->iShown, 1) << "opened once, by its own entry";
+
+    // Bar: buttons by the reply's name, else the service's name; a click tells the module read last its MAC only.
+    ReadModule(0);
+    const QStringList items = BarItems();
+    ASSERT_GE(items.size(), 4);
+    EXPECT_EQ(items.mid(items.size() - 4), (QStringList{TPluginBridge::SpacerName(QStringLiteral("btnT1")), QStringLiteral("btnT1"),
+                                                        TPluginBridge::SpacerName(QStringLiteral("T2")), QStringLiteral("T2")}));
+    EXPECT_EQ(W().QuickBar()->findChild<QToolButton*>(QStringLiteral("btnT1"))->text(), QStringLiteral("Tool one"));
+    EXPECT_EQ(W().QuickBar()->findChild<QToolButton*>(QStringLiteral("T2"))->text(), QStringLiteral("T2"));
+    QSignalSpy closed(&Bridge(), &TPluginBridge::FormClosed);
+    W().Flow()->DevList().SelectAll();  // the bar shows with a selection
+    ASSERT_TRUE(QTest::qWaitFor([&] { return W().QuickBar()->isVisible(); }));
+    QTest::mouseClick(W().QuickBar()->findChild<QToolButton*>(QStringLiteral("T2")), Qt::LeftButton);
+    ASSERT_TRUE(closed.wait(5000));
+    EXPECT_EQ(closed.at(0).at(0).toString(), bar);
+    EXPECT_EQ(closed.at(0).at(1).toInt(), 1);
+    EXPECT_EQ(services[5]->iShown, 1);
+    EXPECT_EQ(services[5]->SetMessageValues(), QStringList{QStringLiteral("MAC=") + Module(0)->DsMac()});
+    EXPECT_TRUE(services[5]->bHeardWhileShown);
+    EXPECT_EQ(services[4]->iShown, 0);
+}
+
+#include "tPluginWindow.moc"
