@@ -23,7 +23,10 @@ TExampleTerminal::TExampleTerminal(IPluginHost& AHost, const QString& AsMac, con
       FLog(new QPushButton(Text("To log", QStringLiteral("写入日志")), this))
 {
     setObjectName(QStringLiteral("frmExampleTerminal"));
-    const QString module = AsIp.isEmpty() ? AsMac : QStringLiteral("%1 (%2)").arg(AsMac, AsIp);
+    // The bar tells only the MAC, and a module on the serial port may have none.
+    QString module = AsIp.isEmpty() ? AsMac : QStringLiteral("%1 (%2)").arg(AsMac, AsIp);
+    if (module.isEmpty())
+        module = Text("the module on the serial port", QStringLiteral("串口上的模块"));
     setWindowTitle(Text("Terminal - %1", QStringLiteral("终端 - %1")).arg(module));
     resize(560, 380);
 
