@@ -31,7 +31,9 @@ const QHash<QString, QStringList>& Examples()
          {QStringLiteral("zykcfg-cli apply pump.profile 10.1.0.11 10.1.0.12"), QStringLiteral("zykcfg-cli apply pump.profile --selected-all --dry-run"),
           QStringLiteral("zykcfg-cli apply site.profile --sheet site.csv --report site-report.csv")}},
         {QStringLiteral("upgrade"),
-         {QStringLiteral("zykcfg-cli upgrade --mac 02A00A01000A --ip 10.1.0.10 --local-ip 10.1.0.1 firmware.bin")}},
+         {QStringLiteral("zykcfg-cli upgrade --mac 02A00A01000A --ip 10.1.0.10 --local-ip 10.1.0.1 firmware.bin"),
+          QStringLiteral("zykcfg-cli upgrade --mac 02A00A01000A --ip 10.1.0.10 --local-ip 10.1.0.1 --expect-version V2.0 --reboot-wait 90 firmware.bin"),
+          QStringLiteral("zykcfg-cli upgrade --sheet modules.csv --parallel 8 --max-failures 2 firmware.bin")}},
     };
     return examples;
 }

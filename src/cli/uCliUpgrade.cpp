@@ -2,8 +2,13 @@
 // the module's BOOTP request and serves the image by TFTP, printing the three steps as they happen. Unlike the
 // window it verifies the MAC of a BOOTP request by default, names every MAC that asked and every MAC answered,
 // and succeeds only when no other module than the one named was given its address (and with it the image).
+// After a good transfer it waits for the module to answer a search again with another version (or the one
+// expected); only that counts as success. With --sheet it upgrades many modules instead (uCliRollout.cpp).
 #include "uCliContext.h"
 #include "uCliHosts.h"
+#include "uCliRollout.h"
+#include "uCliUpgradeKit.h"
+#include "uFwUpConfirm.h"
 #include "uFwUpLogic.h"
 #include "uFwUpSvr.h"
 #include "uIniFwUp.h"
@@ -12,6 +17,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTimer>
 
 namespace {
@@ -182,8 +188,38 @@ private:
     TBootpWatch& FWatch;
 };
 
+// Waits for the upgraded module to answer a search again and says what became of it; the exit status.
+int ConfirmUpgrade(TCliContext& ACtx, const QString& AsMac, const QString& AsIp, const QString& AsLoIp, const QString& AsOldVer,
+                   const TCliUpgradeOptions& AOptions)
+{
+    TFwUpConfirm confirm(ACtx.Hub());
+    bool done = false;
+    TeFwUpConfirm result = fcNotSeen;
+    QString ver;
+    QObject::connect(&confirm, &TFwUpConfirm::Done, [&](const QString&, TeFwUpConfirm AResult, const QString& AsVer) {
+        done = true;
+        result = AResult;
+        ver = AsVer;
+    });
+    confirm.Watch(AsMac, AsLoIp, AsOldVer, AOptions.sExpectVer, AOptions.iRebootWaitS * 1000);
+    TCliContext::WaitFor([&] { return done; }, INT_MAX);
+    const QString text = TFwUpConfirm::ResultText(result, ver, AsOldVer, AOptions.sExpectVer, AOptions.iRebootWaitS);
+    if (ACtx.bJson()) {
+        ACtx.PrintJson({{QStringLiteral("mac"), AsMac}, {QStringLiteral("ip"), AsIp}, {QStringLiteral("confirm"), CliConfirmWord(result)},
+                        {QStringLiteral("version"), ver}, {QStringLiteral("version_before"), AsOldVer}});
+    } else {
+        ACtx.Out() << AsMac << ' ' << text << '\n';
+        ACtx.Out().flush();
+    }
+    if (result == fcConfirmed)
+        return ciExitOk;
+    return ACtx.Fail(QStringLiteral("the upgrade of %1 (%2) is not confirmed: it %3").arg(AsMac, AsIp, text), ciExitFailed);
+}
+
 int RunUpgrade(TCliContext& ACtx)
 {
+    if (ACtx.Parser().isSet(QStringLiteral("sheet")))
+        return RunRollout(ACtx);
     const QCommandLineParser& p = ACtx.Parser();
     const QStringList args = ACtx.Args();
     if (args.size() != 1)
@@ -217,6 +253,26 @@ int RunUpgrade(TCliContext& ACtx)
     if (p.isSet(QStringLiteral("verify-mac")) && p.isSet(QStringLiteral("no-verify-mac")))
         return ACtx.Fail(QStringLiteral("--verify-mac and --no-verify-mac contradict each other"), ciExitUsage);
     const bool verify = !p.isSet(QStringLiteral("no-verify-mac"));
+    int exit = ciExitOk;
+    TCliUpgradeOptions options;
+    QByteArray tag;
+    qint64 size = 0;
+    if (!ReadUpgradeOptions(ACtx, options, exit) || !ReadImage(ACtx, file, tag, size, exit))
+        return exit;
+    TFwUpHistory history(options.sHistoryFile);
+    if (!CheckAgainstHistory(ACtx, history, tag, size, {mac}, options.bForce, exit))
+        return exit;
+    QString oldVer;
+    if (options.bConfirm) {
+        if (!ACtx.Transport())
+            return ciExitSetup;
+        oldVer = VersionsBefore(ACtx, {{mac, localIp}}).value(mac);
+        if (oldVer.isEmpty() && options.sExpectVer.isEmpty())
+            return ACtx.Fail(QStringLiteral("%1 did not answer a search on %2, so its version before the upgrade is unknown and the upgrade "
+                                            "could not be confirmed: give --expect-version V, or --no-confirm (nothing was sent to it)")
+                                 .arg(mac, localIp),
+                             ciExitFailed);
+    }
 
     // Nothing of Cfg.ini's [FwUp] section applies here (the window's do-not-verify box least of all): the
     // command line gives every value, and the values the logic remembers are not saved.
@@ -229,6 +285,14 @@ int RunUpgrade(TCliContext& ACtx)
     server->CreatLogCtrl(&ACtx.Log());
     const auto listener = std::make_shared<TBootpListener>(watch);
     server->RegisterObserver(listener);
+    // Whatever the end, the tag the module announced is remembered for the next attempt.
+    const auto tagNotes = std::make_shared<TCliTagNotes>();
+    server->RegisterObserver(tagNotes);
+    qint64 goodSize = -1;
+    auto saveHistory = qScopeGuard([&] {
+        server->UnregisterObserver(tagNotes.get());
+        tagNotes->Save(ACtx, history, tag, goodSize);
+    });
     TCliFwUpView view(ACtx);
     const std::shared_ptr<TFwUpLogic> logic = TFwUpLogic::Create(std::make_shared<TWatchedFwUpSvr>(server, watch), &ini, &view);
     logic->ParamInit(file, mac, ip, localIp, int(locals.indexOf(localIp)));
@@ -269,13 +333,21 @@ int RunUpgrade(TCliContext& ACtx)
         return ACtx.Fail(QStringLiteral("%1 fetched the image without a BOOTP reply to %2: the upgrade of %2 is not confirmed").arg(ip, mac),
                          ciExitFailed);
     }
-    return ciExitOk;
+    if (!options.bConfirm) {
+        goodSize = size;
+        return ciExitOk;
+    }
+    const int confirmed = ConfirmUpgrade(ACtx, mac, ip, localIp, oldVer, options);
+    if (confirmed == ciExitOk)
+        goodSize = size;
+    return confirmed;
 }
 
 } // namespace
 
-ZYK_CLI_COMMAND(Upgrade, {QStringLiteral("upgrade"), QStringLiteral("--mac MAC --ip IP --local-ip ADDR FILE"),
-                          QStringLiteral("Upgrade one module's firmware: trigger, BOOTP reply, TFTP (UDP ports 9, 67 and 69)."),
+ZYK_CLI_COMMAND(Upgrade, {QStringLiteral("upgrade"), QStringLiteral("--mac MAC --ip IP --local-ip ADDR FILE | --sheet SHEET.csv FILE"),
+                          QStringLiteral("Upgrade the firmware of one module or of the modules of a sheet: trigger, BOOTP reply, TFTP "
+                                         "(UDP ports 9, 67 and 69), then wait for each to answer with its new version."),
                           [](QCommandLineParser& p) {
                               p.addOptions({
                                   {QStringLiteral("mac"), QStringLiteral("The module's MAC."), QStringLiteral("MAC")},
@@ -285,5 +357,7 @@ ZYK_CLI_COMMAND(Upgrade, {QStringLiteral("upgrade"), QStringLiteral("--mac MAC -
                                                                                    "still asking for an address may take the image).")},
                                   {QStringLiteral("verify-mac"), QStringLiteral("Answer only BOOTP requests carrying the module's MAC (the default).")},
                               });
+                              AddRolloutOptions(p);
+                              AddUpgradeKitOptions(p);
                           },
                           RunUpgrade});

@@ -127,8 +127,17 @@ void TFwUpLogic::ShowStep(int AiStep, const QString& AsText, bool AbError)
         if (FView)
             FView->ShowStep(AiStep, caption, AbError);
     });
-    if (AbError)
+    if (AbError) {
         setbEnable(false);
+        ReportEnd(false);
+    }
+}
+
+void TFwUpLogic::ReportEnd(bool AbTransferred)
+{
+    if (FbEndReported.exchange(true))
+        return;
+    RunOnOwnThread([this, AbTransferred] { emit Ended(AbTransferred); });
 }
 
 void TFwUpLogic::ResetSteps()
@@ -190,6 +199,7 @@ bool TFwUpLogic::StartUp(const QString& AsFileName, const QString& AsMac, const 
     FFwUpSvr->RegisterObserver(shared_from_this());
     // Running before the trigger goes out: a module may answer it at once, and its first BOOTP request must
     // not be passed over.
+    FbEndReported = false;
     FbEnable = true;
     FFwUpSvr->TurnToUpMode(AsMac, AsDevIp, AiBindingIndex);
     if (FIni) {
@@ -277,6 +287,8 @@ void TFwUpLogic::HandleTftpTransferComplete(bool AbSuccess, const TPeerInfo& APe
         return;
     setbEnable(false);
     ShowStep(3, LoadResText(AbSuccess ? resSuccess : resFailure), !AbSuccess);
+    if (AbSuccess)
+        ReportEnd(true);
 }
 
 void TFwUpLogic::CountDown(TStopwatch& ASw, int AiStep)

@@ -87,6 +87,11 @@ public:
     // The step captions last shown, for front ends without a window of their own.
     QString StepCaption(int AiStep) const;
 
+signals:
+    // The upgrade started last ended, once: with the image transferred (step 3 succeeded) or not (a
+    // time-out, a firmware mismatch or a failed transfer). Emitted on the logic's thread after the step shown.
+    void Ended(bool AbTransferred);
+
 private:
     TFwUpLogic(std::shared_ptr<ISubject_FwUp> AServer, TIniFwUp* AIni, IFwUpView* AView);
     // Shows a step; with AbError the upgrade ends. Safe on any thread.
@@ -94,9 +99,11 @@ private:
     void ResetSteps();
     void CountDown(TStopwatch& ASw, int AiStep);
     template <class F> void RunOnOwnThread(F&& AFunc);
+    void ReportEnd(bool AbTransferred);
 
     std::atomic<bool> FbEnable{false};
     std::atomic<bool> FbNoChkMac{true};
+    std::atomic<bool> FbEndReported{true};  // no run to report until a start succeeds
     mutable QMutex FLock;  // guards the fields below, set on the logic's thread and read by the handlers
     QByteArray FsFileFlag;
     QString FsFileName;

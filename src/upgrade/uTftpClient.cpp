@@ -116,6 +116,11 @@ TTftpFetchResult TftpFetch(const QString& AsServerIp, quint16 AwPort, const QStr
                 send(last);
             continue;
         }
+        if (AOptions.iRefuseAt > 0 && expected == AOptions.iRefuseAt) {
+            send(BuildError(ecNotDefined, QStringLiteral("image refused")));
+            result.sError = QStringLiteral("refused the image at block %1").arg(expected);
+            return result;
+        }
         if (netascii)
             decoder.Decode(packet->Data.constData(), int(packet->Data.size()), result.Data);
         else

@@ -12,6 +12,7 @@ struct TTftpFetchOptions {
     int iTimeoutMs = 1000;   // wait for each answer before asking again
     int iRetries = 5;        // how often one packet is sent again before giving up
     QString sLocalIp;        // the address to send from; empty: any
+    int iRefuseAt = 0;       // > 0: this block is answered with an ERROR and the fetch ends, as a module refusing an image does
 };
 
 struct TTftpFetchResult {

@@ -149,8 +149,10 @@ TEST_F(UpgradeEndToEnd, CliRunsTheWholeExchangeAndPrintsTheSteps)
     const QString ip = TTwoLanLab::ModuleIp(1, 1);
     const QString fw = Firmware(QStringLiteral("fw.bin"), "ZYK1" + TestBytes(200000, 4));
     QProcess* sim = Sim(ip, fw);
+    // The simulator answers no search: the upgrade is not waited for (that has its own tests).
     const QStringList base{QStringLiteral(ZYK_CLI), QStringLiteral("upgrade"), QStringLiteral("--mac"),
-                           MacOf(ip).insert(2, QLatin1Char(':')), QStringLiteral("--ip"), ip, QStringLiteral("--local-ip"), cPc1};
+                           MacOf(ip).insert(2, QLatin1Char(':')), QStringLiteral("--ip"), ip, QStringLiteral("--local-ip"), cPc1,
+                           QStringLiteral("--no-confirm"), QStringLiteral("--history"), FDir.filePath(QStringLiteral("history.ini"))};
     QString out;
     EXPECT_EQ(FLab->Run(FLab->sPc, base + QStringList{fw}, &out, 60000), 0) << out.toStdString();
     const QStringList lines = out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
@@ -189,14 +191,16 @@ TEST_F(UpgradeEndToEnd, CliRunsTheWholeExchangeAndPrintsTheSteps)
     };
     const TCase cases[] = {
         {{QStringLiteral(ZYK_CLI), QStringLiteral("upgrade"), QStringLiteral("--mac"), QStringLiteral("02A0"), QStringLiteral("--ip"), ip,
-          QStringLiteral("--local-ip"), cPc1, fw},
+          QStringLiteral("--local-ip"), cPc1, QStringLiteral("--no-confirm"), fw},
          2},
         {base + QStringList{FDir.filePath(QStringLiteral("missing.bin"))}, 2},
         {{QStringLiteral(ZYK_CLI), QStringLiteral("upgrade"), QStringLiteral("--mac"), MacOf(ip), QStringLiteral("--ip"), ip,
-          QStringLiteral("--local-ip"), QStringLiteral("10.9.9.9"), fw},
+          QStringLiteral("--local-ip"), QStringLiteral("10.9.9.9"), QStringLiteral("--no-confirm"), fw},
          2},
         {base + QStringList{QStringLiteral("--verify-mac"), QStringLiteral("--no-verify-mac"), fw}, 2},
-        {base + QStringList{Firmware(QStringLiteral("other.bin"), "ZYK2" + TestBytes(100, 5))}, 1},
+        // Another firmware: the module refuses it at step 2, unless the history knows its tag from before.
+        {base + QStringList{QStringLiteral("--history"), FDir.filePath(QStringLiteral("fresh.ini")), Firmware(QStringLiteral("other.bin"), "ZYK2" + TestBytes(100, 5))}, 1},
+        {base + QStringList{Firmware(QStringLiteral("other.bin"), "ZYK2" + TestBytes(100, 5))}, 2},
     };
     for (const TCase& c : cases) {
         QString text;
@@ -219,7 +223,8 @@ TEST_F(UpgradeEndToEnd, CliServesOnlyTheModuleNamedWhileAnotherAsksForAnAddress)
     ASSERT_TRUE(pc.Send(ipB, 9, BuildUpModeTrigger(macB)));
     ASSERT_TRUE(TNetLab::WaitOutput(simB, "BOOTP request 2", 5000)) << TNetLab::Output(simB).constData();
     const QStringList upgradeA{QStringLiteral(ZYK_CLI), QStringLiteral("upgrade"), QStringLiteral("--mac"), macA,
-                               QStringLiteral("--ip"), ipA, QStringLiteral("--local-ip"), cPc1};
+                               QStringLiteral("--ip"), ipA, QStringLiteral("--local-ip"), cPc1, QStringLiteral("--no-confirm"),
+                               QStringLiteral("--history"), FDir.filePath(QStringLiteral("history.ini"))};
 
     // MACs verified (the default). The PC drops A's BOOTP requests (its MAC at byte 28 of the BOOTP payload)
     // until the command has named B, so B certainly asks during the upgrade; then A's next request goes through.

@@ -60,6 +60,12 @@ TSimModule::TSimModule(const TSimModuleCfg& ACfg, const TSimCommandSet& ACommand
     FValues.insert(QStringLiteral("E"), FbEcho ? QStringLiteral("ON") : QStringLiteral("OFF"));
 }
 
+void TSimModule::setsVer(const QString& AsVer)
+{
+    FCfg.sVer = AsVer;
+    FValues.insert(QStringLiteral("VER"), AsVer);
+}
+
 QByteArray TSimModule::AnswerSearch(const QByteArray& AKeyword, const QString& AsSearchWord) const
 {
     if (FCfg.bMute || AKeyword.trimmed() != AsSearchWord.toLatin1())

@@ -55,6 +55,9 @@ public:
     bool HasCommand(const QString& AsCmd) const { return FValues.contains(AsCmd); }
     void SetValue(const QString& AsCmd, const QString& AsValue) { FValues.insert(AsCmd, AsValue); }
     bool bEcho() const { return FbEcho; }
+    // A restart after an upgrade: silent meanwhile (or for good), then on with the version it now runs.
+    void setbMute(bool AbMute) { FCfg.bMute = AbMute; }
+    void setsVer(const QString& AsVer);
     int iAnsweredLines() const { return FiAnswered; }
 
     // "02A0" followed by the four bytes of the IPv4 address in hex.

@@ -47,6 +47,11 @@ QList<TSimOption> TSimUpgrade::Options() const
         {QStringLiteral("fw-bootp-tries"), QStringLiteral("N"), QStringLiteral("BOOTP requests before a module gives up (5)")},
         {QStringLiteral("fw-any-address"), QString(), QStringLiteral("a module takes whatever address a BOOTP reply assigns, as a boot loader "
                                                                      "without an address of its own does, and sends its TFTP request from it")},
+        {QStringLiteral("fw-new-ver"), QStringLiteral("VER"), QStringLiteral("after a good image a module restarts and comes back with version VER")},
+        {QStringLiteral("fw-old-ver"), QString(), QStringLiteral("after a good image a module restarts and comes back with the version it had")},
+        {QStringLiteral("fw-gone"), QString(), QStringLiteral("after a good image a module restarts and never answers again")},
+        {QStringLiteral("fw-restart-ms"), QStringLiteral("MS"), QStringLiteral("how long a restart keeps a module silent (1000)")},
+        {QStringLiteral("fw-refuse"), QString(), QStringLiteral("a module refuses the image: it ends the transfer with a TFTP error")},
     };
 }
 
@@ -107,6 +112,25 @@ bool TSimUpgrade::Start(std::vector<std::unique_ptr<TSimModule>>& AModules, cons
     }
 
     FbAnyAddress = AArgs.Has(QStringLiteral("fw-any-address"));
+    const int afters = int(AArgs.Has(QStringLiteral("fw-new-ver"))) + int(AArgs.Has(QStringLiteral("fw-old-ver"))) + int(AArgs.Has(QStringLiteral("fw-gone")));
+    if (afters > 1) {
+        AsError = QStringLiteral("--fw-new-ver, --fw-old-ver and --fw-gone exclude each other");
+        return false;
+    }
+    if (AArgs.Has(QStringLiteral("fw-new-ver"))) {
+        FAfter = afNewVer;
+        FsNewVer = AArgs.Value(QStringLiteral("fw-new-ver"));
+    } else if (AArgs.Has(QStringLiteral("fw-old-ver"))) {
+        FAfter = afOldVer;
+    } else if (AArgs.Has(QStringLiteral("fw-gone"))) {
+        FAfter = afGone;
+    }
+    FiRestartMs = AArgs.Value(QStringLiteral("fw-restart-ms"), QStringLiteral("1000")).toInt(&ok);
+    if (!ok || FiRestartMs < 0) {
+        AsError = QStringLiteral("--fw-restart-ms needs a number of ms");
+        return false;
+    }
+    FbRefuse = AArgs.Has(QStringLiteral("fw-refuse"));
 
     FBootpc = new QUdpSocket(this);
     if (!FBootpc->bind(QHostAddress::AnyIPv4, cwBootpClientPort, ciShared)) {
@@ -222,6 +246,7 @@ void TSimUpgrade::ReadBootpReplies()
             TTftpFetchOptions options;
             options.iBlksize = FiBlksize;
             options.sLocalIp = assigned;
+            options.iRefuseAt = FbRefuse ? 1 : 0;
             const QString file = FsFileName;
             up->Fetch = std::thread([this, raw, server, options, file] {
                 const TTftpFetchResult result = TftpFetch(server, cwTftpPort, file, options, &FbStop);
@@ -246,4 +271,25 @@ void TSimUpgrade::Fetched(TUpModule& AUp, bool AbOk, const QByteArray& AData, co
     Say(AUp, QStringLiteral("received %1 bytes: ok (sha256 %2)")
                  .arg(AData.size())
                  .arg(QString::fromLatin1(QCryptographicHash::hash(AData, QCryptographicHash::Sha256).toHex().left(16))));
+    Restart(AUp);
+}
+
+void TSimUpgrade::Restart(TUpModule& AUp)
+{
+    if (FAfter == afStay)
+        return;
+    TSimModule* module = AUp.Module;
+    module->setbMute(true);
+    if (FAfter == afGone) {
+        Say(AUp, QStringLiteral("gone"));
+        return;
+    }
+    Say(AUp, QStringLiteral("restarting"));
+    const QString ver = FAfter == afNewVer ? FsNewVer : module->Cfg().sVer;
+    TUpModule* raw = &AUp;
+    QTimer::singleShot(FiRestartMs, this, [this, raw, module, ver] {
+        module->setsVer(ver);
+        module->setbMute(false);
+        Say(*raw, QStringLiteral("back with version %1").arg(ver));
+    });
 }

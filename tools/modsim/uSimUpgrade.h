@@ -9,6 +9,11 @@
 //   upgrade: MAC BOOTP request N
 //   upgrade: MAC BOOTP reply from IP: address IP, server IP
 //   upgrade: MAC received N bytes: ok | upgrade: MAC failed: why
+//   upgrade: MAC restarting | upgrade: MAC back with version VER | upgrade: MAC gone
+//
+// After a good image a module may restart: silent for a while, then answering with a new version
+// (--fw-new-ver), with the one it had (--fw-old-ver), or never again (--fw-gone). With --fw-refuse it ends
+// the transfer with an error instead of taking the image.
 #include "uSimSide.h"
 
 #include <QHostAddress>
@@ -47,6 +52,8 @@ private:
     void ReadBootpReplies();
     void Fetched(TUpModule& AUp, bool AbOk, const QByteArray& AData, const QString& AsError);
     void Say(const TUpModule& AUp, const QString& AsText);
+    // What the module does once it has a good image.
+    void Restart(TUpModule& AUp);
 
     std::vector<std::unique_ptr<TUpModule>> FUps;
     QUdpSocket* FBootpc = nullptr;
@@ -58,5 +65,10 @@ private:
     int FiBootpEveryMs = 2000;
     int FiBootpTries = 5;
     bool FbAnyAddress = false;
+    enum TAfter { afStay, afNewVer, afOldVer, afGone };
+    TAfter FAfter = afStay;
+    QString FsNewVer;
+    int FiRestartMs = 1000;
+    bool FbRefuse = false;
     std::atomic<bool> FbStop{false};
 };

@@ -1,0 +1,65 @@
+#pragma once
+// What the one-module upgrade and the sheet rollout of zykcfg-cli share: the options about confirmation and
+// the image guard, the image's checks before any module is triggered, the modules' versions before the
+// upgrade, and the record of what the modules announced (the upgrade history file).
+#include "uFwUpHistory.h"
+#include "uObservers.h"
+
+#include <QHash>
+#include <QMutex>
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+class TCliContext;
+class QCommandLineParser;
+
+struct TCliUpgradeOptions {
+    bool bConfirm = true;
+    int iRebootWaitS = 60;
+    QString sExpectVer;
+    bool bForce = false;
+    QString sHistoryFile;
+};
+
+// The options shared by both forms of the upgrade command.
+void AddUpgradeKitOptions(QCommandLineParser& AParser);
+// Reads them; false after a message (exit status in AiExit).
+bool ReadUpgradeOptions(TCliContext& ACtx, TCliUpgradeOptions& AOptions, int& AiExit);
+
+// The image: a file with its 4-byte tag and something after it. False after a message.
+bool ReadImage(TCliContext& ACtx, const QString& AsFile, QByteArray& ATag, qint64& AiSize, int& AiExit);
+// What the history holds against the image for these modules: a tag another than announced refuses the
+// image, a suspect size refuses it unless forced (then it is only said). False after a message.
+bool CheckAgainstHistory(TCliContext& ACtx, const TFwUpHistory& AHistory, const QByteArray& ATag, qint64 AiSize,
+                         const QStringList& AMacs, bool AbForce, int& AiExit);
+
+// The modules' versions before the upgrade, by MAC (upper case), from a search: a module counts when it
+// answers with its MAC on its local address. AMacLoIps: MAC -> local address.
+QHash<QString, QString> VersionsBefore(TCliContext& ACtx, const QHash<QString, QString>& AMacLoIps);
+
+// Hears every BOOTP request the server forwards and keeps the tag each MAC announced (any thread).
+class TCliTagNotes : public IObserver_FwUp {
+public:
+    void HandleBootpPkt(TBootpPacket& APacket, const TFwUpBinding&) override;
+    void HandleTftpTransferComplete(bool, const TPeerInfo&) override {}
+    void HandleReadFile(const TPeerInfo&, bool&, std::unique_ptr<QIODevice>&) override {}
+    void HandleTftpUdpRead() override {}
+    void ParamInit(const QString&, const QString&, const QString&, const QString&, int) override {}
+    bool StartUp(const QString&, const QString&, const QString&, const QString&, int) override { return false; }
+    QString GetDevIp() const override { return {}; }
+    QString GetDevMac() const override { return {}; }
+    bool bEnable() const override { return true; }
+    void setbEnable(bool) override {}
+
+    // Writes the tags heard (and with AiSize >= 0 the image's size for its tag) into the history file; a
+    // failure to write is said, not fatal.
+    void Save(TCliContext& ACtx, TFwUpHistory& AHistory, const QByteArray& ATag, qint64 AiSize);
+
+private:
+    QMutex FLock;
+    QHash<QString, QByteArray> FTags;
+};
+
+// The verdict of a confirmation as one word for JSON: confirmed, old-version, other-version, reappeared, not-seen.
+QString CliConfirmWord(int AResult);
