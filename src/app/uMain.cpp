@@ -175,6 +175,7 @@ void TfrmMain::OpenFwUpWindow(const TrFwUpTarget& ATarget)
 {
     auto* window = new TFrmDevFwUp(FFlow->FwUp().GetFwUpSvr(), FFlow->FwUp().Ini(), this);
     window->ParamInit(ATarget.sFileName, ATarget.sMac, ATarget.sDevIp, ATarget.sLoIp, ATarget.iBindingIndex);
+    FFlow->FwUp().FollowUpgrade(window->Logic(), ATarget);
     window->show();
 }
 

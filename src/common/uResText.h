@@ -73,7 +73,11 @@ struct TResText {
     X(resCptLvFindNext, "Find next", "查找下一个") \
     X(resHintbtnSet, "Press this button and every parameter on the screen, including those not expanded, is sent to the connected device", "点击此按钮，界面上所有的参数(包括未展开的参数)都将发送到连接的设备") \
     X(resGridRowWaiting, "Waiting for the answer", "等待应答") \
-    X(resGridRowNotRead, "Not read", "未读取")
+    X(resGridRowNotRead, "Not read", "未读取") \
+    X(resFwUpBackNewVer, "%1 answers again after the upgrade with the new version %2 (was %3)", "%1 升级后重新应答，新版本 %2（原版本 %3）") \
+    X(resFwUpBackVer, "%1 answers again after the upgrade with version %2", "%1 升级后重新应答，版本 %2") \
+    X(resFwUpBackOldVer, "%1 came back after the upgrade with the old version %2: the new firmware was not taken", "%1 升级后仍为旧版本 %2：新固件未生效") \
+    X(resFwUpNotBack, "%1 did not answer a search within %2 s after the upgrade", "%1 升级后 %2 秒内未应答搜索")
 
 #define ZYK_DECLARE_RES_TEXT(name, english, chinese) inline constexpr TResText name{#name, english, chinese};
 ZYK_RES_TEXTS(ZYK_DECLARE_RES_TEXT)

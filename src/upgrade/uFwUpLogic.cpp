@@ -83,6 +83,12 @@ QString TFwUpLogic::GetDevMac() const
     return FsDevMac;
 }
 
+QString TFwUpLogic::GetLoIp() const
+{
+    QMutexLocker lock(&FLock);
+    return FsSvrIp;
+}
+
 int TFwUpLogic::iBindingIndex() const
 {
     QMutexLocker lock(&FLock);

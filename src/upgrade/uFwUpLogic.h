@@ -64,6 +64,8 @@ public:
     bool StartUp(const QString& AsFileName, const QString& AsMac, const QString& AsDevIp, const QString& AsLoIp, int AiBindingIndex) override;
     QString GetDevIp() const override;
     QString GetDevMac() const override;
+    // The local address announced as the TFTP server (the one the module reaches).
+    QString GetLoIp() const;
     bool bEnable() const override { return FbEnable; }
     void setbEnable(bool AbEnable) override;
 

@@ -2,11 +2,16 @@
 
 #include "uDevListLogic.h"
 #include "uDevice.h"
+#include "uFwUpConfirm.h"
+#include "uFwUpLogic.h"
 #include "uFwUpSvr.h"
 #include "uIniFwUp.h"
+#include "uResText.h"
+#include "uRichEditCtrl.h"
 
 TFwUpService::TFwUpService(ILineView* ALogView, TIniFwUp* AIni, QObject* AOwner)
-    : QObject(AOwner), FLogView(ALogView), FIni(AIni ? AIni : &gIniFwUp), FFirewallCheck([] { return TFirewallCheck().Check(); })
+    : QObject(AOwner), FLogView(ALogView), FIni(AIni ? AIni : &gIniFwUp), FFirewallCheck([] { return TFirewallCheck().Check(); }),
+      FiConfirmWaitMs(TFwUpConfirm::ciDefaultWaitS * 1000), FiConfirmSearchEveryMs(TFwUpConfirm::ciDefaultSearchEveryMs)
 {
 }
 
@@ -23,7 +28,7 @@ std::shared_ptr<ISubject_FwUp> TFwUpService::GetFwUpSvr()
 {
     if (!FServer) {
         FServer = TFwUpSvr::Create();
-        FServer->CreatLogCtrl(FLogView);
+        FLog = FServer->CreatLogCtrl(FLogView);
     }
     return FServer;
 }
@@ -37,6 +42,7 @@ TrFwUpTarget TFwUpService::TargetOf(const TDevice* ADev) const
         target.sDevIp = ADev->BindPeerIP();
         target.sLoIp = ADev->BindIP();
         target.iBindingIndex = ADev->BindIndex();
+        target.sVer = ADev->DsVer();
     }
     return target;
 }
@@ -54,4 +60,57 @@ void TFwUpService::OpenUnlisted()
         return;
     }
     emit WindowRequested(TargetOf(nullptr));
+}
+
+void TFwUpService::setiConfirmSearchEveryMs(int AiMs)
+{
+    FiConfirmSearchEveryMs = AiMs;
+    if (FConfirm)
+        FConfirm->setiSearchEveryMs(AiMs);
+}
+
+TFwUpConfirm& TFwUpService::Confirm()
+{
+    if (!FConfirm) {
+        FConfirm = new TFwUpConfirm(*FHub, this);
+        FConfirm->setiSearchEveryMs(FiConfirmSearchEveryMs);
+        connect(FConfirm, &TFwUpConfirm::Done, this,
+                [this](const QString& AsMac, TeFwUpConfirm AResult, const QString& AsVer) { ConfirmDone(AsMac, AResult, AsVer); });
+    }
+    return *FConfirm;
+}
+
+void TFwUpService::FollowUpgrade(TFwUpLogic& ALogic, const TrFwUpTarget& ATarget)
+{
+    connect(&ALogic, &TFwUpLogic::Ended, this, [this, logic = &ALogic, ATarget](bool AbTransferred) {
+        if (!AbTransferred || !FHub)
+            return;
+        const QString mac = logic->GetDevMac();
+        // The listed version is the module's only while the window still names the module it was opened for.
+        const QString oldVer = mac.compare(ATarget.sMac, Qt::CaseInsensitive) == 0 ? ATarget.sVer : QString();
+        FOldVers.insert(mac.toUpper(), oldVer);
+        Confirm().Watch(mac, logic->GetLoIp(), oldVer, QString(), FiConfirmWaitMs);
+    });
+}
+
+void TFwUpService::ConfirmDone(const QString& AsMac, int AResult, const QString& AsVer)
+{
+    const QString oldVer = FOldVers.take(AsMac);
+    if (!FLog)
+        return;
+    switch (AResult) {
+    case fcConfirmed:
+        FLog->AddOk(LoadResText(resFwUpBackNewVer).arg(AsMac, AsVer, oldVer));
+        break;
+    case fcReappeared:
+        FLog->AddOk(LoadResText(resFwUpBackVer).arg(AsMac, AsVer));
+        break;
+    case fcOldVersion:
+    case fcOtherVersion:
+        FLog->AddWarn(LoadResText(resFwUpBackOldVer).arg(AsMac, AsVer));
+        break;
+    default:
+        FLog->AddWarn(LoadResText(resFwUpNotBack).arg(AsMac).arg(FiConfirmWaitMs / 1000));
+        break;
+    }
 }

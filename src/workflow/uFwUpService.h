@@ -3,9 +3,11 @@
 // first use, with its log on the main log view, and kept until the service goes. A window is asked for with
 // the values of a listed module (its MAC, the address it answered from, the local address and binding it
 // answered on) or, for a module that is not listed, with none; the window listens to WindowRequested and
-// makes one window per request.
+// makes one window per request. After a window's transfer ends well, the service waits for the module to
+// answer a search again and logs the version it came back with, or a warning when it does not.
 #include "uFirewallCheck.h"
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -14,7 +16,11 @@
 class ILineView;
 class ISubject_FwUp;
 class TDevice;
+class TFwUpConfirm;
+class TFwUpLogic;
 class TIniFwUp;
+class TRichEditCtrl;
+class TSendHub;
 
 // The fields an upgrade window is filled with.
 struct TrFwUpTarget {
@@ -23,6 +29,7 @@ struct TrFwUpTarget {
     QString sDevIp;
     QString sLoIp;
     int iBindingIndex = -1;
+    QString sVer;  // the module's version as listed, to tell the new one by
     friend bool operator==(const TrFwUpTarget&, const TrFwUpTarget&) = default;
 };
 
@@ -48,14 +55,31 @@ public:
     // A module that is not listed: the fields start empty, except the remembered firmware path.
     void OpenUnlisted();
 
+    // The transceiver whose searches tell whether an upgraded module comes back.
+    void setHub(TSendHub* AHub) { FHub = AHub; }
+    // How long a module may take to answer again after its transfer.
+    void setiConfirmWaitMs(int AiMs) { FiConfirmWaitMs = AiMs; }
+    void setiConfirmSearchEveryMs(int AiMs);
+    // Follows a window's upgrade (opened for ATarget): when its transfer ends well, waits for the module.
+    void FollowUpgrade(TFwUpLogic& ALogic, const TrFwUpTarget& ATarget);
+
 signals:
     void WindowRequested(const TrFwUpTarget& ATarget);
     // The firewall would drop the module's requests: the window shows this instead of an upgrade window.
     void WarningRequested(const QString& AsText);
 
 private:
+    TFwUpConfirm& Confirm();
+    void ConfirmDone(const QString& AsMac, int AResult, const QString& AsVer);
+
     ILineView* FLogView;
     TIniFwUp* FIni;
     std::function<TeFirewallState()> FFirewallCheck;
     std::shared_ptr<ISubject_FwUp> FServer;
+    TRichEditCtrl* FLog = nullptr;  // the server's log, on the main log view
+    TSendHub* FHub = nullptr;
+    TFwUpConfirm* FConfirm = nullptr;  // made on the first upgrade followed
+    int FiConfirmWaitMs;
+    int FiConfirmSearchEveryMs;
+    QHash<QString, QString> FOldVers;  // by MAC: the version before, for the log line
 };

@@ -16,6 +16,7 @@ TMainFlow::TMainFlow(TDmDatabase& ADb, ILineView* ALogView, TRichEditCtrl* AMain
     // Plug-in buttons follow the quick actions' on the bar.
     connect(&FRead, &TParamRead::GridRebuilt, &FPlugins, &TPluginBridge::BuildToolBarButtons);
     connect(&FDevList, &TDevListLogic::UpgradeRequested, &FFwUp, &TFwUpService::OpenForDevice);
+    FFwUp.setHub(&FHub);  // its searches tell whether an upgraded module comes back
     connect(&FDevList, &TDevListLogic::ClearGridRequested, &FGrid, &TParamGridModel::Clear);
     connect(&FDevList, &TDevListLogic::SelectionChanged, &FGrid, &TParamGridModel::UpdateDevsRow);
     connect(&FSwitch, &TTransportSwitch::ClearViewsRequested, &FGrid, &TParamGridModel::Clear);

@@ -11,7 +11,10 @@
 #include "uIniFwUp.h"
 #include "uLanguageKit.h"
 #include "uMain.h"
+#include "uMemoryLineView.h"
 #include "uNetTestKit.h"
+#include "uSendHub.h"
+#include "uUdpTrx.h"
 
 #include <QAccessible>
 #include <QCheckBox>
@@ -318,12 +321,14 @@ TEST(DevFwUpService, WindowsOpenWithTheModulesValuesOrEmptyForAModuleNotListed)
 
     TDevice dev;
     dev.setDsMac(QStringLiteral("02A00A01000A"));
+    dev.setDsVer(QStringLiteral("V1.0.3"));
     dev.setDsIp(QStringLiteral("192.168.9.9"));  // what the module says of itself; the window uses where it answered from
     dev.SetDBinding({QStringLiteral("10.2.0.1"), 48899, QStringLiteral("10.2.0.10"), 48899, 1});
     service.OpenForDevice(&dev);
     ASSERT_EQ(windows.count(), 1);
     EXPECT_EQ(windows.at(0).at(0).value<TrFwUpTarget>(),
-              (TrFwUpTarget{QStringLiteral("/fw/last.bin"), QStringLiteral("02A00A01000A"), QStringLiteral("10.2.0.10"), QStringLiteral("10.2.0.1"), 1}));
+              (TrFwUpTarget{QStringLiteral("/fw/last.bin"), QStringLiteral("02A00A01000A"), QStringLiteral("10.2.0.10"), QStringLiteral("10.2.0.1"), 1,
+                            QStringLiteral("V1.0.3")}));
 
     for (const auto& [state, opens] : {std::pair{fsBlocked, false}, {fsUnknown, true}, {fsOpen, true}}) {
         SCOPED_TRACE(FirewallStateName(state).toStdString());
@@ -334,7 +339,7 @@ TEST(DevFwUpService, WindowsOpenWithTheModulesValuesOrEmptyForAModuleNotListed)
         EXPECT_EQ(windows.count(), opens ? 1 : 0);
         EXPECT_EQ(warnings.count(), opens ? 0 : 1);
         if (opens) {
-            EXPECT_EQ(windows.at(0).at(0).value<TrFwUpTarget>(), (TrFwUpTarget{QStringLiteral("/fw/last.bin"), {}, {}, {}, -1}));
+            EXPECT_EQ(windows.at(0).at(0).value<TrFwUpTarget>(), (TrFwUpTarget{QStringLiteral("/fw/last.bin"), {}, {}, {}, -1, {}}));
         }
     }
 
@@ -373,4 +378,56 @@ TEST(DevFwUpWindow, RendersInChineseAndEnglishWithItsCaptionsAndAStepInError)
             image.save(QDir(dir).filePath(QStringLiteral("fwup-%1.png").arg(chinese ? "zh" : "en")));
     }
     UseChineseTexts(false);
+}
+
+// After step 3 succeeds the window's steps stay as they are; the log says whether the module answered a search
+// again with its new version, or warns when it did not within the wait.
+TEST_F(DevFwUp, AfterAGoodTransferTheLogSaysWhetherTheModuleCameBack)
+{
+    const QString ipBack = TTwoLanLab::ModuleIp(1, 0), ipGone = TTwoLanLab::ModuleIp(1, 1);
+    const QString fw = Firmware(QStringLiteral("fw.bin"), Image(20000, 'c'));
+    for (const auto& [ip, after] : {std::pair{ipBack, QStringList{QStringLiteral("--fw-new-ver"), QStringLiteral("V2.0.0")}},
+                                    std::pair{ipGone, QStringList{QStringLiteral("--fw-gone")}}}) {
+        QProcess* sim = FLab->Spawn(FLab->sLan1, QStringLiteral(ZYK_MODSIM),
+                                    QStringList{QStringLiteral("--fw-expect"), fw, QStringLiteral("--fw-restart-ms"), QStringLiteral("300")} + after
+                                        + QStringList{QStringLiteral("--module"), ip});
+        ASSERT_TRUE(TNetLab::WaitOutput(sim, "ready", 10000)) << TNetLab::Output(sim).constData();
+        FSims << sim;
+    }
+    EnterPc();
+    TSendHub hub;
+    hub.SetTrx(std::make_unique<TUdpTrx>());
+    auto dropTrx = qScopeGuard([&] { hub.SetTrx(nullptr); });
+    QList<TDevice*> listed;
+    QObject::connect(&hub, &TSendHub::NewDev, [&](TDevice* d) { listed << d; });
+    hub.Send()->Search();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed.size() == 2; }, 5000));
+
+    TMemoryLineView log;
+    TIniFwUp ini;
+    ini.FFwUpPath = fw;
+    TFwUpService service(&log, &ini);
+    service.setHub(&hub);
+    service.setiConfirmWaitMs(4000);
+    service.setiConfirmSearchEveryMs(500);
+    QList<QPointer<TTestFwUpWindow>> windows;
+    auto closeAtEnd = qScopeGuard([&] { qDeleteAll(windows); });
+    for (TDevice* dev : listed) {
+        const TrFwUpTarget target = service.TargetOf(dev);
+        auto* w = new TTestFwUpWindow(service.GetFwUpSvr(), &ini);
+        windows << w;
+        w->ParamInit(target.sFileName, target.sMac, target.sDevIp, target.sLoIp, target.iBindingIndex);
+        service.FollowUpgrade(w->Logic(), target);
+        w->show();
+        w->StartButton()->click();
+    }
+    const QString back = QStringLiteral("%1 answers again after the upgrade with the new version V2.0.0 (was V1.0.3)").arg(MacOf(ipBack));
+    const QString gone = QStringLiteral("%1 did not answer a search within 4 s after the upgrade").arg(MacOf(ipGone));
+    // One line each: a success line for the module that came back, a warning for the one that did not.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.CountEntries(QString(), back) + log.CountEntries(QString(), gone) == 2; }, 30000))
+        << log.Texts().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.CountEntries(QStringLiteral("Success"), back), 1);
+    EXPECT_EQ(log.CountEntries(QStringLiteral("Warn"), gone), 1);
+    for (const auto& w : windows)
+        EXPECT_EQ(Steps(*w), QStringLiteral("1. Enter upgrade state(success) > 2. Verify upgrade info(success) > ") + csDone);
 }
