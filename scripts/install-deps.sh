@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   socat curl tftp-hpa tftpd-hpa iproute2 nftables procps
   fonts-noto-cjk adwaita-icon-theme xvfb xauth
+  dpkg-dev help2man libcap2-bin appstream desktop-file-utils util-linux mount
 )
 
 missing=()

@@ -37,7 +37,9 @@ TValueKind ValueKind(const TOptionWord& AOption)
 {
     if (AOption.Names.contains(QStringLiteral("--serial")))
         return vkSerialPort;
-    return AOption.sValueName.contains(QStringLiteral("FILE")) || AOption.sValueName.contains(QStringLiteral("DIR")) ? vkFile : vkNone;
+    // FILE, DIR, or a name with an extension such as SHEET.csv
+    static const QRegularExpression file(QStringLiteral(R"(FILE|DIR|\.)"));
+    return AOption.sValueName.contains(file) ? vkFile : vkNone;
 }
 
 // One command's branch of the script: its option values, then its option names.
