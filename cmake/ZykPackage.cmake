@@ -29,7 +29,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION net)
 # window, and setcap for the post-install step.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, libcap2-bin")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, adwaita-icon-theme")
+# Chinese captions, the toolbar's icon theme, and Qt's SVG support for the window's own icon.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, adwaita-icon-theme, libqt6svg6")
 set(CPACK_STRIP_FILES TRUE)
 set(ZYK_INSTALL_APPDIR_FULL ${CPACK_PACKAGING_INSTALL_PREFIX}/${ZYK_INSTALL_APPDIR})
 configure_file(${CMAKE_SOURCE_DIR}/packaging/postinst.in ${CMAKE_BINARY_DIR}/packaging/postinst @ONLY

@@ -5,6 +5,7 @@
 #include "uResText.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <csignal>
@@ -44,6 +45,9 @@ int main(int argc, char* argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("ZykCfg"));
+    // The installed desktop entry and icon: the desktop matches the window to its menu entry by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.zykcfg.ZykCfg"));
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("zykcfg")));
     QuitOnTerminateSignals(app);
 
     TAppRun run(GetAppDir(), GetCfgDir());
