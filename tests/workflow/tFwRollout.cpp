@@ -1,0 +1,201 @@
+// TFwRollout's scheduling and TFwUpConfirm's verdicts without a network: the upgrade server is a stand-in that
+// records the triggers and ends transfers when the test says so; discovery answers are the hub's signals.
+#include "uDevice.h"
+#include "uFwRollout.h"
+#include "uFwUpConfirm.h"
+#include "uObservers.h"
+#include "uSendHub.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The upgrade server as the logics see it: starts at once, records each trigger, and ends a module's
+// transfer on request as the real one reports it to the running observers.
+class TFakeFwUpSvr : public ISubject_FwUp {
+public:
+    QStringList Triggered;  // MACs, in order
+
+    void RegisterObserver(const std::shared_ptr<IObserver_FwUp>& AObserver) override { FObservers.push_back(AObserver); }
+    void UnregisterObserver(const IObserver_FwUp* AObserver) override
+    {
+        std::erase_if(FObservers, [AObserver](const std::weak_ptr<IObserver_FwUp>& w) { return w.expired() || w.lock().get() == AObserver; });
+    }
+    bool ObserverDevIpExists(const QString& AsIp) override
+    {
+        return std::any_of(FObservers.begin(), FObservers.end(), [&](const auto& w) { return !w.expired() && w.lock()->GetDevIp() == AsIp; });
+    }
+    bool ObserverDevMacRunning(const QString&, const IObserver_FwUp*) override { return false; }
+    void NotifyBootpPkt(TBootpPacket&, const TFwUpBinding&) override {}
+    void NotifyReadFile(const TPeerInfo&, bool&, std::unique_ptr<QIODevice>&) override {}
+    void NotifyTftpTransferComplete(bool AbSuccess, const TPeerInfo& APeer) override
+    {
+        const auto observers = FObservers;  // an observer may leave while told
+        for (const auto& w : observers)
+            if (const auto o = w.lock(); o && o->bEnable())
+                o->HandleTftpTransferComplete(AbSuccess, APeer);
+    }
+    void TurnToUpMode(const QString& AsMac, const QString&, int) override { Triggered << AsMac; }
+    void RespondBootp(const QByteArray&, int, int) override {}
+    bool GetbServerActive() override { return true; }
+    void StopServer() override {}
+    bool StartServer() override { return true; }
+    TRichEditCtrl* CreatLogCtrl(ILineView*) override { return nullptr; }
+
+    void EndTransfer(const QString& AsIp, bool AbSuccess) { NotifyTftpTransferComplete(AbSuccess, TPeerInfo{AsIp, 40000}); }
+
+private:
+    std::vector<std::weak_ptr<IObserver_FwUp>> FObservers;
+};
+
+QString Ip(int AiNo) { return QStringLiteral("10.1.0.%1").arg(10 + AiNo); }
+QString Mac(int AiNo) { return QStringLiteral("02A00A0100%1").arg(10 + AiNo, 2, 16, QLatin1Char('0')).toUpper(); }
+
+std::vector<TrRolloutModule> Modules(int AiCount)
+{
+    std::vector<TrRolloutModule> modules;
+    for (int i = 0; i < AiCount; ++i)
+        modules.push_back({Mac(i), Ip(i), QStringLiteral("10.1.0.1"), 0, QStringLiteral("V1.0.3")});
+    return modules;
+}
+
+class FwRollout : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(FDir.isValid());
+        FImage = FDir.filePath(QStringLiteral("fw.bin"));
+        QFile f(FImage);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ZYK1" + QByteArray(2000, 'x'));
+    }
+    QStringList States(const TFwRollout& ARollout) const
+    {
+        static const char* const names[] = {"waiting", "upgrading", "confirming", "confirmed", "transferred", "failed", "not started"};
+        QStringList states;
+        for (const TrRolloutEntry& e : ARollout.Entries())
+            states << QString::fromLatin1(names[e.State]);
+        return states;
+    }
+
+    QTemporaryDir FDir;
+    QString FImage;
+    std::shared_ptr<TFakeFwUpSvr> FServer = std::make_shared<TFakeFwUpSvr>();
+};
+
+// A sighting as the network transceiver reports a module it did not list yet.
+void Answer(TSendHub& AHub, const QString& AsMac, const QString& AsVer, const QString& AsLoIp)
+{
+    TDevice dev;
+    dev.setDsMac(AsMac);
+    dev.setDsVer(AsVer);
+    dev.SetDBinding({AsLoIp, 48899, QStringLiteral("10.1.0.99"), 48899, 0});
+    emit AHub.NewDev(&dev);
+}
+
+} // namespace
+
+TEST_F(FwRollout, NoMoreUpgradesRunThanAllowedAndEachEndStartsTheNext)
+{
+    TFwRollout rollout(FServer, nullptr, TrRolloutOptions{4, 0, false, 1000, {}});
+    QString problem;
+    ASSERT_TRUE(rollout.Start(FImage, Modules(8), problem)) << problem.toStdString();
+    EXPECT_EQ(FServer->Triggered, (QStringList{Mac(0), Mac(1), Mac(2), Mac(3)}));
+    // Ends in another order than the starts: each frees one place for the next of the sheet.
+    FServer->EndTransfer(Ip(2), true);
+    EXPECT_EQ(FServer->Triggered.size(), 5);
+    EXPECT_EQ(FServer->Triggered.last(), Mac(4));
+    FServer->EndTransfer(Ip(0), false);
+    EXPECT_EQ(FServer->Triggered.last(), Mac(5));
+    EXPECT_EQ(States(rollout), (QStringList{"failed", "upgrading", "transferred", "upgrading", "upgrading", "upgrading", "waiting", "waiting"}));
+    QSignalSpy finished(&rollout, &TFwRollout::Finished);
+    for (const int i : {1, 3, 4, 5, 6, 7})
+        FServer->EndTransfer(Ip(i), true);
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(FServer->Triggered.size(), 8);
+    EXPECT_EQ(rollout.Count(rsTransferred), 7);
+    EXPECT_FALSE(rollout.bAllUpgraded());  // one failed
+    EXPECT_EQ(rollout.Entries()[0].sResult, QStringLiteral("failed: 3. Transfer the file(failure)"));
+}
+
+TEST_F(FwRollout, AfterTheMostFailuresAllowedNoUpgradeStarts)
+{
+    struct TCase {
+        const char* sName;
+        int iParallel, iMaxFailures;
+        QList<std::pair<int, bool>> Ends;  // module, transferred
+        int iTriggered;
+        QStringList States;
+    };
+    const TCase cases[] = {
+        {"two failures of two allowed stop the rest", 2, 2, {{0, false}, {1, false}, {2, true}}, 3,
+         {"failed", "failed", "transferred", "not started", "not started", "not started"}},
+        {"successes between failures do not count, and the one running at the stop ends", 2, 2, {{0, false}, {1, true}, {2, true}, {3, false}, {4, true}}, 5,
+         {"failed", "transferred", "transferred", "failed", "transferred", "not started"}},
+        {"without a limit every module is tried", 3, 0, {{0, false}, {1, false}, {2, false}, {3, false}, {4, true}, {5, true}}, 6,
+         {"failed", "failed", "failed", "failed", "transferred", "transferred"}},
+        {"one at a time, the first failure of one allowed ends it", 1, 1, {{0, false}}, 1,
+         {"failed", "not started", "not started", "not started", "not started", "not started"}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.sName);
+        FServer = std::make_shared<TFakeFwUpSvr>();
+        TFwRollout rollout(FServer, nullptr, TrRolloutOptions{c.iParallel, c.iMaxFailures, false, 1000, {}});
+        QSignalSpy finished(&rollout, &TFwRollout::Finished);
+        QString problem;
+        ASSERT_TRUE(rollout.Start(FImage, Modules(6), problem));
+        for (const auto& [module, ok] : c.Ends)
+            FServer->EndTransfer(Ip(module), ok);
+        EXPECT_EQ(FServer->Triggered.size(), c.iTriggered);
+        EXPECT_EQ(States(rollout), c.States);
+        EXPECT_EQ(finished.count(), 1);
+    }
+}
+
+TEST_F(FwRollout, AModuleCountsOnlyWhenItAnswersWithItsNewVersionOnItsLocalAddress)
+{
+    TSendHub hub;
+    TFwUpConfirm confirm(hub);
+    confirm.setiSearchEveryMs(50);
+    TFwRollout rollout(FServer, &confirm, TrRolloutOptions{4, 0, true, 1000, {}});
+    QSignalSpy finished(&rollout, &TFwRollout::Finished);
+    QString problem;
+    ASSERT_TRUE(rollout.Start(FImage, Modules(4), problem));
+    for (int i = 0; i < 4; ++i)
+        FServer->EndTransfer(Ip(i), true);
+    EXPECT_EQ(States(rollout), (QStringList{"confirming", "confirming", "confirming", "confirming"}));
+    Answer(hub, Mac(0), QStringLiteral("V2.0.0"), QStringLiteral("10.1.0.1"));        // back with a new version
+    Answer(hub, Mac(1), QStringLiteral("V1.0.3"), QStringLiteral("10.1.0.1"));        // still the old one
+    Answer(hub, Mac(2), QStringLiteral("V2.0.0"), QStringLiteral("10.2.0.1"));        // on another network: not it
+    // A module already listed answers a search as text to its device.
+    TDevice listed;
+    listed.SetDBinding({QStringLiteral("10.1.0.1"), 48899, Ip(3), 48899, 0});
+    emit hub.RcvStr(&listed, QStringLiteral("%1,%2,ZK-MODULE,V2.0.0\r\n").arg(Ip(3), Mac(3).toLower()));
+    EXPECT_EQ(States(rollout), (QStringList{"confirmed", "confirming", "confirming", "confirmed"}));
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(States(rollout), (QStringList{"confirmed", "failed", "failed", "confirmed"}));
+    EXPECT_EQ(rollout.Entries()[0].sResult, QStringLiteral("confirmed: answers with version V2.0.0 (was V1.0.3)"));
+    EXPECT_EQ(rollout.Entries()[1].sResult, QStringLiteral("came back with the old version V1.0.3"));
+    EXPECT_EQ(rollout.Entries()[2].sResult, QStringLiteral("not seen again within 1 s"));
+    EXPECT_EQ(rollout.iFailures(), 2);
+}
+
+TEST(FwUpConfirm, TheVersionAModuleAnswersWithDecides)
+{
+    struct TCase {
+        const char *sVer, *sOld, *sExpect;
+        TeFwUpConfirm Result;
+    };
+    const TCase cases[] = {
+        {"V2", "V1", "", fcConfirmed},   {"V1", "V1", "", fcOldVersion},  {"", "V1", "", fcNotSeen},
+        {"V2", "V1", "V2", fcConfirmed}, {"V3", "V1", "V2", fcOtherVersion}, {"V1", "V1", "V2", fcOldVersion},
+        {"V2", "", "V2", fcConfirmed},   {"V2", "", "", fcReappeared},      {"", "", "V2", fcNotSeen},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(TFwUpConfirm::Judge(QString::fromLatin1(c.sVer), QString::fromLatin1(c.sOld), QString::fromLatin1(c.sExpect)), c.Result)
+            << c.sVer << " / " << c.sOld << " / " << c.sExpect;
+}
