@@ -278,6 +278,37 @@ TEST_F(Package, StartedFromTheUnpackedTreeTheWindowWritesOnlyWhereItChose)
     }
 }
 
+TEST_F(Package, TheCliFromAReadOnlyProgramFolderReadsTheUsersSettings)
+{
+    const QString root = Unpack("root");
+    const QString appDir = root + "/usr/lib/zykcfg";
+    const QString cfgDir = work.filePath("xdg/zykcfg");
+    QDir().mkpath(cfgDir);
+    QFile cfg(cfgDir + "/Cfg.ini");  // unreadable on purpose: the CLI names the file it read in its warning
+    ASSERT_TRUE(cfg.open(QIODevice::WriteOnly));
+    cfg.write(QByteArray("[Search]\nPort=1\0\n", 17));
+    cfg.close();
+    const QStringList before = Snapshot(root);
+
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CONFIG_HOME", work.filePath("xdg"));
+    env.insert("HOME", work.filePath("home"));
+    const QString cli = root + "/usr/bin/zykcfg-cli";
+    TRun run;
+    if (IsRoot()) {
+        // Root writes through permission bits: the program folder is mounted read-only in a namespace of its own.
+        run = RunProgram("unshare", {"--mount", "sh", "-c", "mount --bind \"$1\" \"$1\" && mount -o remount,bind,ro \"$1\" && exec \"$2\" completion", "_", appDir, cli}, env);
+    } else {
+        QFile::setPermissions(appDir, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther | QFileDevice::ExeOther);
+        run = RunProgram(cli, {"completion"}, env);
+        QFile::setPermissions(appDir, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+    EXPECT_RUN_OK(run);
+    EXPECT_TRUE(run.sOut.contains("settings file " + cfgDir + "/Cfg.ini is malformed")) << run.sOut.toStdString();
+    EXPECT_EQ(Snapshot(root), before);
+    EXPECT_EQ(FileNames(cfgDir), QStringList{"Cfg.ini"}) << "the CLI writes nothing";
+}
+
 TEST_F(Package, ThePostInstallStepLetsTheProgramsBindLowPorts)
 {
     if (!IsRoot())
