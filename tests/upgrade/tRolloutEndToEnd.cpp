@@ -287,3 +287,30 @@ TEST_F(RolloutEndToEnd, BadSheetsAreRefusedBeforeAnyModuleIsTriggered)
     EXPECT_EQ(Upgrade({QStringLiteral("--sheet"), Sheet(ips), QStringLiteral("--mac"), macA, fw}, out), 2) << out.toStdString();
     EXPECT_FALSE(TNetLab::Output(sim).contains("trigger")) << TNetLab::Output(sim).constData();
 }
+
+TEST_F(RolloutEndToEnd, OnATerminalTheModulesAtWorkShowAsProgressLinesUnderTheResults)
+{
+    const QStringList ips = Ips(0, 2);
+    const QString fw = Firmware(QStringLiteral("fw.bin"), "ZYK1" + TestBytes(20000, 10));
+    Sim(ips, fw, {QStringLiteral("--fw-new-ver"), QStringLiteral("V2.0.0")});
+    // script(1) gives the command a terminal of its own.
+    const QString command = QStringList{QStringLiteral(ZYK_CLI), QStringLiteral("upgrade"), QStringLiteral("--history"),
+                                        FDir.filePath(QStringLiteral("history.ini")), QStringLiteral("--sheet"), Sheet(ips), fw}
+                                .join(QLatin1Char(' '));
+    QString out;
+    ASSERT_EQ(FLab->Run(FLab->sPc, {QStringLiteral("script"), QStringLiteral("-qec"), command, QStringLiteral("/dev/null")}, &out, 120000), 0)
+        << out.toStdString();
+    out.remove(QLatin1Char('\r'));
+    const QString redraw = QStringLiteral("\x1b[J");
+    for (const QString& ip : ips) {
+        const QString head = MacOf(ip) + QStringLiteral("  ") + ip.leftJustified(15) + QStringLiteral("  ");
+        // While it ran: its step, then the wait for it to come back, each as a line redrawn in place.
+        EXPECT_TRUE(out.contains(head + QStringLiteral("1. Enter upgrade state("))) << out.toStdString();
+        EXPECT_TRUE(out.contains(head + QStringLiteral("transferred; waiting for it to answer with its new version\n"))) << out.toStdString();
+        EXPECT_EQ(out.count(head + QStringLiteral("confirmed: ")), 1) << out.toStdString();
+    }
+    // The last redraw leaves the results and the summary, no progress line.
+    const QString last = out.mid(out.lastIndexOf(redraw) + redraw.size());
+    EXPECT_FALSE(last.contains(QStringLiteral("waiting for it"))) << out.toStdString();
+    EXPECT_TRUE(last.endsWith(QStringLiteral("2 modules: 2 upgraded\n"))) << out.toStdString();
+}
