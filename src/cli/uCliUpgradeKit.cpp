@@ -3,7 +3,8 @@
 #include "uCliContext.h"
 #include "uFwUpConfirm.h"
 
-#include <QCoreApplication>
+#include "uPublic.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,7 +19,7 @@ void AddUpgradeKitOptions(QCommandLineParser& AParser)
         {QStringLiteral("no-confirm"), QStringLiteral("Do not wait for the module to come back: a finished transfer counts as success.")},
         {QStringLiteral("force"), QStringLiteral("Send an image whose size is far from the last image with its tag (less than half, more than twice).")},
         {QStringLiteral("history"), QStringLiteral("Upgrade history: the tag each module announced and the last image size per tag "
-                                                   "(default: FwUpHistory.ini beside the program)."),
+                                                   "(default: FwUpHistory.ini beside Cfg.ini)."),
          QStringLiteral("FILE")},
     });
 }
@@ -47,7 +48,7 @@ bool ReadUpgradeOptions(TCliContext& ACtx, TCliUpgradeOptions& AOptions, int& Ai
     }
     AOptions.sHistoryFile = p.value(QStringLiteral("history"));
     if (AOptions.sHistoryFile.isEmpty())
-        AOptions.sHistoryFile = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("FwUpHistory.ini"));
+        AOptions.sHistoryFile = GetCfgDir() + QStringLiteral("FwUpHistory.ini");
     return true;
 }
 
@@ -131,6 +132,8 @@ void TCliTagNotes::Save(TCliContext& ACtx, TFwUpHistory& AHistory, const QByteAr
     if (AiSize >= 0)
         AHistory.NoteSize(ATag, AiSize);
     QString problem;
+    // An installed program's per-user folder may not be there yet.
+    QDir().mkpath(QFileInfo(AHistory.FileName()).absolutePath());
     if (!AHistory.Save(problem))
         ACtx.Warn(QStringLiteral("the upgrade history %1 could not be written: %2").arg(AHistory.FileName(), problem));
 }
