@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         err << "zykcfg-cli: " << parser.errorText() << " (see zykcfg-cli " << command->sName << " --help)" << Qt::endl;
         return ciExitUsage;
     }
-    if (parser.isSet(QStringLiteral("help"))) {
+    if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
         out << CliCommandHelp(*command);
         return ciExitOk;
     }

@@ -89,6 +89,15 @@ TEST_F(CliCompletion, OffersEveryCommandTheHelpListsAndEachCommandsOwnOptions)
     }
 }
 
+TEST_F(CliCompletion, EveryHelpOptionItOffersShowsTheHelpPageAndRunsNothing)
+{
+    // Checked on the one command that touches no network; every command shares the handling.
+    const QString help = RunCli({QStringLiteral("completion"), QStringLiteral("-h")});
+    EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: zykcfg-cli completion"))) << help.toStdString();
+    for (const char* option : {"--help", "--help-all"})
+        EXPECT_EQ(RunCli({QStringLiteral("completion"), QString::fromLatin1(option)}), help) << option;
+}
+
 struct TCompletionCase {
     const char* sWhat;
     QStringList Words;
