@@ -220,6 +220,7 @@ void TfrmMain::CreateFlowViews()
 
     FTransportBar = new TTransportBar(&FFlow->Switch(), this);
     FTransportBar->SetSearchTexts(gIniSearch.FSearchWord, gIniSearch.FSearchPort);
+    FTransportBar->SetSearchHosts(gIniSearch.FSearchHosts);
     TSoftCfg soft;
     soft.LoadFromFile(TSoftCfg::DefaultFileName());
     FTransportBar->SetSerialTexts(soft.FSerial);

@@ -2,9 +2,11 @@
 
 #include "uAppIcons.h"
 #include "uCommCtrl.h"
+#include "uHostList.h"
 #include "uResText.h"
 #include "uTransportSwitch.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QIntValidator>
@@ -50,12 +52,14 @@ QMenu* MenuWith(QWidget* APanel, QWidget* AParent)
     return menu;
 }
 
-// A menu measures its entries once; a new caption of the panel's action makes it measure the panel again.
+// A menu measures its entries once; a change of the panel's action makes it measure the panel again.
 void Retitle(QMenu* AMenu, QWidget* APanel, const QString& AsTitle)
 {
     APanel->layout()->activate();
     APanel->adjustSize();
     AMenu->setTitle(AsTitle);
+    // An unchanged caption would change nothing: the panel's new size (a message shown) needs a change.
+    AMenu->actions().constFirst()->setText(QString());
     AMenu->actions().constFirst()->setText(AsTitle);
 }
 
@@ -124,6 +128,25 @@ QWidget* TTransportBar::MakeSearchPanel(QWidget* AParent)
     FSearchWord->setMinimumWidth(FSearchWord->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 14);
     connect(FSearchWord, &QLineEdit::textChanged, this, &TTransportBar::ApplySearch);
     connect(FSearchPort, &QLineEdit::textChanged, this, &TTransportBar::ApplySearch);
+
+    // A list can be long: the field takes the panel's whole width, under its caption.
+    FHostsLabel = new QLabel(panel);
+    FSearchHosts = new QLineEdit(panel);
+    FSearchHosts->setObjectName(QStringLiteral("dxBarEditSearchHosts"));
+    FSearchHosts->setClearButtonEnabled(true);
+    FSearchHosts->setMinimumWidth(FSearchHosts->fontMetrics().horizontalAdvance(QLatin1Char('M')) * 22);
+    FHostsLabel->setBuddy(FSearchHosts);
+    FHostsProblem = new QLabel(panel);
+    FHostsProblem->setObjectName(QStringLiteral("SearchHostsProblem"));
+    FHostsProblem->setWordWrap(true);
+    QPalette warn = FHostsProblem->palette();
+    warn.setColor(QPalette::WindowText, QColor(0xB0, 0x00, 0x20));
+    FHostsProblem->setPalette(warn);
+    FHostsProblem->hide();
+    layout->addWidget(FHostsLabel);
+    layout->addWidget(FSearchHosts);
+    layout->addWidget(FHostsProblem);
+    connect(FSearchHosts, &QLineEdit::textChanged, this, &TTransportBar::ApplySearchHosts);
     return panel;
 }
 
@@ -170,6 +193,11 @@ void TTransportBar::RetranslateUi()
     FSearchTitle->setText(LoadResText(resCptSearchParams));
     Caption(FWordLabel, FSearchWord, resCptSearchWord);
     Caption(FPortLabel, FSearchPort, resCptSearchPort);
+    Caption(FHostsLabel, FSearchHosts, resCptSearchHosts);
+    FSearchHosts->setPlaceholderText(LoadResText(resHintSearchHostsExample));
+    FSearchHosts->setToolTip(LoadResText(resHintSearchHosts));
+    FSearchHosts->setAccessibleDescription(LoadResText(resHintSearchHosts));
+    ShowHostsProblem(FsHostsProblem);
 
     FSerialTitle->setText(LoadResText(resCptSerialParams));
     const QList<QComboBox*> boxes{FComName, FBaud, FParity, FByteSize, FStopBits, FFc};
@@ -196,6 +224,33 @@ void TTransportBar::SetSearchTexts(const QString& AsWord, int AiPort)
     const QSignalBlocker port(FSearchPort);
     FSearchWord->setText(AsWord);
     FSearchPort->setText(QString::number(AiPort));
+}
+
+void TTransportBar::SetSearchHosts(const QString& AsHosts)
+{
+    const QSignalBlocker hosts(FSearchHosts);
+    FSearchHosts->setText(AsHosts);
+    THostList list;
+    QString problem;
+    list.Parse(AsHosts, problem);
+    ShowHostsProblem(problem);
+}
+
+void TTransportBar::ApplySearchHosts()
+{
+    ShowHostsProblem(FSwitch->ApplySearchHosts(FSearchHosts->text()));
+}
+
+void TTransportBar::ShowHostsProblem(const QString& AsProblem)
+{
+    FsHostsProblem = AsProblem;
+    const bool refused = !AsProblem.isEmpty();
+    FHostsProblem->setText(refused ? LoadResText(resSearchHostsRefused).arg(AsProblem) : QString());
+    FHostsProblem->setVisible(refused);
+    FSearchHosts->setAccessibleDescription(refused ? FHostsProblem->text() : LoadResText(resHintSearchHosts));
+    // The drop-down measures its panel again, with or without the message.
+    if (FSearchMenu)
+        Retitle(FSearchMenu, FSearchPanel, LoadResText(resCptSearchParams));
 }
 
 void TTransportBar::SetSerialTexts(const TrSerialTexts& ATexts)

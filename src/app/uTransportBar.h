@@ -1,5 +1,6 @@
 #pragma once
-// The toolbar's transport controls: the search button's drop-down with the search word and port, and the
+// The toolbar's transport controls: the search button's drop-down with the search word and port and the
+// addresses also searched by unicast (a malformed list is said under the field), and the
 // serial open/close button with its drop-down of serial settings. Every change goes to the transport
 // switch at once; the button's caption follows the port's state.
 #include "uSoftCfg.h"
@@ -30,6 +31,8 @@ public:
 
     // Shows the saved search word and port without applying them (gIniSearch already holds them).
     void SetSearchTexts(const QString& AsWord, int AiPort);
+    // Shows the saved list of addresses also searched, and whether it is refused, without applying it.
+    void SetSearchHosts(const QString& AsHosts);
     // Shows the remembered serial texts (made valid) and hands them to the switch for the next serial mode.
     // At first the fields show what the switch holds.
     void SetSerialTexts(const TrSerialTexts& ATexts);
@@ -43,6 +46,8 @@ private:
     QWidget* MakeSerialPanel(QWidget* AParent);
     QComboBox* AddCombo(const QStringList& AItems, bool AbEditable);
     void ApplySearch();
+    void ApplySearchHosts();
+    void ShowHostsProblem(const QString& AsProblem);
     void ApplySerial();
     void ShowPortState(bool AbOpen);
 
@@ -58,6 +63,10 @@ private:
     QLabel* FPortLabel = nullptr;
     QLineEdit* FSearchWord = nullptr;
     QLineEdit* FSearchPort = nullptr;
+    QLabel* FHostsLabel = nullptr;
+    QLineEdit* FSearchHosts = nullptr;
+    QLabel* FHostsProblem = nullptr;  // why the list is refused; hidden while it is good
+    QString FsHostsProblem;
     QList<QLabel*> FSerialLabels;
     QComboBox* FComName = nullptr;
     QComboBox* FBaud = nullptr;

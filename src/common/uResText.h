@@ -38,6 +38,11 @@ struct TResText {
     X(resCptSearchParams, "Search settings", "设置搜索参数") \
     X(resCptSearchWord, "Search word", "搜索字") \
     X(resCptSearchPort, "Port", "端口号") \
+    X(resCptSearchHosts, "Also search these addresses", "同时搜索这些地址") \
+    X(resHintSearchHostsExample, "e.g. 10.3.0.0/22, 192.168.9.20-40", "例如 10.3.0.0/22, 192.168.9.20-40") \
+    X(resHintSearchHosts, "Modules behind a router do not hear the broadcast: list their addresses, ranges (a.b.c.d-e) or networks (a.b.c.d/n, at most a /16), separated by commas. Each is sent the search word by unicast.", "路由器后面的模块收不到广播：请列出它们的地址、范围 (a.b.c.d-e) 或网段 (a.b.c.d/n，最大 /16)，以逗号分隔。搜索字将以单播发送到每个地址。") \
+    X(resSearchHostsRefused, "Nothing is searched until this is corrected: %1", "改正之前不会进行搜索：%1") \
+    X(resLvDevAnsweredOn, "Answered on this computer's address %1", "在本机地址 %1 上应答") \
     X(resCptSerialParams, "Serial settings", "设置串口参数") \
     X(resHintSerialParams, "The serial settings must match the module's.", "串口参数应该和模块保持一致") \
     X(resCptComName, "Serial port", "串口号") \

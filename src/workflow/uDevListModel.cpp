@@ -52,6 +52,12 @@ QVariant TDevListModel::data(const QModelIndex& AIndex, int AiRole) const
         case lcVer: return row.Dev->DsVer();
         default: return QString();
         }
+    case Qt::AccessibleDescriptionRole:
+        // Why the module is reachable: the local address its answer came to, which its orders leave from.
+        return LoadResText(resLvDevAnsweredOn).arg(row.Dev->BindIP());
+    case Qt::ToolTipRole:
+        // A row's own tip takes the place of the list's, so it carries the list's hint on.
+        return LoadResText(resLvDevAnsweredOn).arg(row.Dev->BindIP()) + QLatin1Char('\n') + LoadResText(resHintLvDevs);
     case Qt::AccessibleTextRole:
         // The first column shows only an image: say in words what it shows.
         if (col == lcSel)

@@ -12,6 +12,7 @@ void TIniSearch::LoadSettings(const TIniFile* Ini)
         return;
     FSearchWord = Ini->ReadString(cSection, QStringLiteral("Word"), gsDefSearchWord);
     FSearchPort = Ini->ReadInteger(cSection, QStringLiteral("Port"), gwDefSearchPort);
+    FSearchHosts = Ini->ReadString(cSection, QStringLiteral("Hosts"), QString());
 }
 
 void TIniSearch::SaveSettings(TIniFile* Ini) const
@@ -20,4 +21,5 @@ void TIniSearch::SaveSettings(TIniFile* Ini) const
         return;
     Ini->WriteString(cSection, QStringLiteral("Word"), FSearchWord);
     Ini->WriteInteger(cSection, QStringLiteral("Port"), FSearchPort);
+    Ini->WriteString(cSection, QStringLiteral("Hosts"), FSearchHosts);
 }

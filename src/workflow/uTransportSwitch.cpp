@@ -95,9 +95,20 @@ TrUdpTrxParam TTransportSwitch::SearchParam(const QString& AsWord, const QString
     return p;
 }
 
+QString TTransportSwitch::ApplySearchHosts(const QString& AsText)
+{
+    gIniSearch.FSearchHosts = AsText;
+    ApplySearchSettings(gIniSearch.FSearchWord, QString::number(gIniSearch.FSearchPort));
+    THostList list;
+    QString problem;
+    list.Parse(AsText, problem);
+    return problem;
+}
+
 void TTransportSwitch::ApplySearchSettings(const QString& AsWord, const QString& AsPortText)
 {
-    const TrUdpTrxParam p = SearchParam(AsWord, AsPortText);
+    TrUdpTrxParam p = SearchParam(AsWord, AsPortText);
+    p._sHosts = gIniSearch.FSearchHosts;
     gIniSearch.FSearchWord = p._sSearchWord;
     gIniSearch.FSearchPort = p._iSearchPort;
     if (ISend* send = FHub.Send())

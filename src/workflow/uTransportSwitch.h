@@ -39,6 +39,9 @@ public:
     // 1 to 65535 gives 48899.
     void ApplySearchSettings(const QString& AsWord, const QString& AsPortText);
     static TrUdpTrxParam SearchParam(const QString& AsWord, const QString& AsPortText);
+    // The addresses also searched by unicast, kept as typed in gIniSearch and handed to the transceiver;
+    // returns why the list is refused (nothing is then searched until it is corrected), empty when it is good.
+    QString ApplySearchHosts(const QString& AsText);
 
     // The serial field texts, kept for the next serial switch, and into the transceiver (an open port takes
     // them at once, except a new port name, which the next open uses).

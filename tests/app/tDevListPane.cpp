@@ -230,6 +230,7 @@ TEST_F(DevListPane, RowsCellsAndButtonsAreReadableThroughAccessibility)
             QAccessibleInterface* cell = table->cellAt(row, col);
             ASSERT_NE(cell, nullptr) << row << "," << col;
             EXPECT_EQ(cell->text(QAccessible::Name), expected[col]) << row << "," << col;
+            EXPECT_EQ(cell->text(QAccessible::Description), QStringLiteral("Answered on this computer's address 10.1.0.254")) << row << "," << col;
         }
     }
     for (QAbstractButton* button : std::initializer_list<QAbstractButton*>{pane->ClearButton(), pane->SelectAllButton(),

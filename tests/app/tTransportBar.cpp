@@ -14,6 +14,7 @@
 #include "uTransportSwitch.h"
 #include "uUartTrx.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -201,6 +203,53 @@ TEST_F(TransportWidgets, SettingsFieldsReachTheSwitchAndCarryTheirCaptions)
     EXPECT_EQ(sw->SerialTexts(), bar->SerialTexts());
 }
 
+TEST_F(TransportWidgets, TheAddressListIsKeptAsTypedAndAMalformedOneIsSaidUnderTheField)
+{
+    const auto restore = qScopeGuard([] { gIniSearch.FSearchHosts.clear(); });
+    auto* hosts = bar->SearchPanel()->findChild<QLineEdit*>(QStringLiteral("dxBarEditSearchHosts"));
+    auto* problem = bar->SearchPanel()->findChild<QLabel*>(QStringLiteral("SearchHostsProblem"));
+    ASSERT_TRUE(hosts && problem);
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(hosts)->text(QAccessible::Name), QStringLiteral("Also search these addresses"));
+    EXPECT_EQ(hosts->placeholderText(), LoadResText(resHintSearchHostsExample));
+
+    // Showing the saved list applies nothing, but a malformed one is said at once.
+    gIniSearch.FSearchHosts = QStringLiteral("10.3.0.7");
+    bar->SetSearchHosts(QStringLiteral("a.b"));
+    EXPECT_EQ(gIniSearch.FSearchHosts, QStringLiteral("10.3.0.7"));
+    EXPECT_FALSE(problem->isHidden());
+    EXPECT_EQ(problem->text(), QStringLiteral("Nothing is searched until this is corrected: a.b is no IPv4 address (four numbers from 0 to 255 with dots, such as 192.168.1.20)"));
+
+    const struct {
+        const char* typed;
+        const char* problem;  // empty: accepted
+    } rows[] = {
+        {"10.3.0.0/22, 192.168.9.20-40", ""},
+        {"10.0.0.300", "Nothing is searched until this is corrected: 10.0.0.300 is no IPv4 address: 300 is above 255"},
+        {"10.0.0.9-3", "Nothing is searched until this is corrected: 10.0.0.9-3: the range runs backwards"},
+        {"10.0.0.0/8", "Nothing is searched until this is corrected: 10.0.0.0/8: a /8 holds 16777216 addresses"},
+        {"", ""},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        hosts->setText(QString::fromLatin1(row.typed));
+        // What was typed is kept, good or not, so nothing typed is lost.
+        EXPECT_EQ(gIniSearch.FSearchHosts, QString::fromLatin1(row.typed));
+        EXPECT_EQ(problem->isHidden(), !*row.problem);
+        if (*row.problem)
+            EXPECT_TRUE(problem->text().startsWith(QString::fromUtf8(row.problem))) << problem->text().toStdString();
+        else
+            EXPECT_TRUE(problem->text().isEmpty()) << problem->text().toStdString();
+        EXPECT_EQ(QAccessible::queryAccessibleInterface(hosts)->text(QAccessible::Description),
+                  *row.problem ? problem->text() : LoadResText(resHintSearchHosts));
+    }
+
+    hosts->setText(QStringLiteral("10.0.0.300"));
+    UseChineseTexts(true);
+    bar->RetranslateUi();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(hosts)->text(QAccessible::Name), QStringLiteral("同时搜索这些地址"));
+    EXPECT_TRUE(problem->text().startsWith(QStringLiteral("改正之前不会进行搜索：10.0.0.300"))) << problem->text().toStdString();
+}
+
 TEST_F(TransportWidgets, ThePortButtonFollowsThePortAndKeepsATypedPath)
 {
     TrSerialTexts t;
@@ -246,10 +295,29 @@ TEST_F(TransportWidgets, RenderInBothLanguages)
         bar->RetranslateUi();
         box->RetranslateUi();
         const QString lang = chinese ? QStringLiteral("zh") : QStringLiteral("en");
-        for (QMenu* menu : {bar->SearchMenu(), bar->SerialMenu()}) {
+        // The search drop-down with a list, and with a refused one and its message.
+        const struct {
+            const char* name;
+            QMenu* menu;
+            const char* hosts;
+        } shots[] = {
+            {"search-menu-", bar->SearchMenu(), "10.3.0.0/22, 192.168.9.20-40"},
+            {"search-menu-refused-", bar->SearchMenu(), "10.3.0.0/22, 10.0.0.300"},
+            {"serial-menu-", bar->SerialMenu(), ""},
+        };
+        for (const auto& shot : shots) {
+            QMenu* menu = shot.menu;
+            bar->SetSearchHosts(QString::fromLatin1(shot.hosts));
             menu->popup(QPoint(0, 0));
             ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-            Shot(menu, (menu == bar->SearchMenu() ? QStringLiteral("search-menu-") : QStringLiteral("serial-menu-")) + lang);
+            Shot(menu, QString::fromLatin1(shot.name) + lang);
+            // A refused list's message is shown whole inside the drop-down.
+            if (QString::fromLatin1(shot.name).contains(QStringLiteral("refused"))) {
+                auto* problem = bar->SearchPanel()->findChild<QLabel*>(QStringLiteral("SearchHostsProblem"));
+                ASSERT_TRUE(problem->isVisible());
+                EXPECT_LE(problem->mapTo(menu, QPoint(0, problem->height())).y(), menu->height());
+                EXPECT_GE(problem->height(), problem->heightForWidth(problem->width()));
+            }
             // Every caption and field is shown whole.
             for (QWidget* w : menu->findChildren<QWidget*>()) {
                 if (qobject_cast<QLabel*>(w) || qobject_cast<QComboBox*>(w)) {

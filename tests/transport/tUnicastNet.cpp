@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -128,6 +129,8 @@ TEST_F(UnicastNet, ARoutedModuleIsReadAndWrittenThroughTheBindingItAnsweredOn)
 {
     ASSERT_TRUE(StartSim(3, 1, {QStringLiteral("--module"), Mod(3, 0)}));
     MakeTrx();
+    gbDebug = true;  // the search's figures go to the log
+    const auto debugOff = qScopeGuard([] { gbDebug = false; });
     QString error;
     ASSERT_TRUE(trx->setsSearchHosts(Mod(3, 0), error));
     trx->Search();
@@ -147,6 +150,10 @@ TEST_F(UnicastNet, ARoutedModuleIsReadAndWrittenThroughTheBindingItAnsweredOn)
     EXPECT_EQ(wann->Params().sParamsQueried(), QStringLiteral("DHCP,10.9.9.9,255.255.0.0,10.9.0.1"));
     EXPECT_EQ(view.CountEntries(QStringLiteral("[10.4.0.1:48899 -> %1:48899]").arg(Mod(3, 0)), QStringLiteral("AT+WANN")), 3) << LogText();
     EXPECT_EQ(view.CountEntries(QStringLiteral("[10.1.0.1:48899 -> %1").arg(Mod(3, 0))), 0);
+    // In debug mode the figures of the search follow it in the log, the module counted on the router's side.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.CountEntries(QStringLiteral("[Hint]"), QStringLiteral("Search figures:")) == 1; }, 10000)) << LogText();
+    EXPECT_TRUE(view.Texts().join(QLatin1Char('\n')).contains(QRegularExpression(QStringLiteral("\\n10\\.4\\.0\\.1 +1 +1 +\\d+ +1 +0(\\r|\\n|$)"))))
+        << LogText();
 }
 
 TEST_F(UnicastNet, A22IsSentInSlicesOfTheChosenPace)

@@ -101,6 +101,22 @@ TEST_F(DevList, NewDevicesAppendRowsInArrivalOrderWithoutOwningThem)
     EXPECT_EQ(model.rowCount(), 0);
 }
 
+// Why a module is reachable: every cell of its row names the local address its answer came to.
+TEST_F(DevList, EachRowTellsTheLocalAddressItsModuleAnsweredOn)
+{
+    Answer(10);
+    trx->PerformParseSearch(QStringLiteral("10.3.0.10,9CA525A1B2FF,ROUTED,V1.2"), TrBinding{QStringLiteral("10.4.0.1"), 48899, QStringLiteral("10.3.0.10"), 48899, 2});
+    ASSERT_EQ(model.rowCount(), 2);
+    for (int col = 0; col < model.columnCount(); ++col) {
+        EXPECT_EQ(Text(0, col, Qt::AccessibleDescriptionRole), QStringLiteral("Answered on this computer's address 10.1.0.1")) << col;
+        EXPECT_EQ(Text(1, col, Qt::AccessibleDescriptionRole), QStringLiteral("Answered on this computer's address 10.4.0.1")) << col;
+        // The tip over a row keeps the list's own hint.
+        EXPECT_EQ(Text(1, col, Qt::ToolTipRole), QStringLiteral("Answered on this computer's address 10.4.0.1\nRight click on the device")) << col;
+    }
+    UseChineseTexts(true);
+    EXPECT_EQ(Text(1, 1, Qt::ToolTipRole), QStringLiteral("在本机地址 10.4.0.1 上应答\n右键点击设备"));
+}
+
 TEST_F(DevList, LvItemByDevComparesMacAndIpExactly)
 {
     TDevice* a = Answer(10);

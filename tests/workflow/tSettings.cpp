@@ -97,6 +97,25 @@ TEST_F(Settings, ValuesRoundTripAndUnknownKeysSurvive)
     EXPECT_EQ(ini.ReadString("AT", "WaitModuleRespond", ""), "0");  // read at start, kept as it was
 }
 
+// The addresses also searched by unicast: a file of an older version has no such key and searches none; a
+// list is kept as typed, a malformed one too, so that what the user typed is never lost.
+TEST_F(Settings, TheAddressListIsKeptAsTypedAndOlderFilesLackIt)
+{
+    WriteFile(Cfg(), "[Search]\r\nWord=my word\r\nPort=50000\r\n");
+    TCfgFile cfg = File();
+    EXPECT_TRUE(cfg.Load().isEmpty());
+    EXPECT_TRUE(search.FSearchHosts.isEmpty());
+    for (const char* typed : {"10.3.0.0/22, 192.168.9.20-40", "10.0.0.300, a.b", ""}) {
+        search.FSearchHosts = QString::fromLatin1(typed);
+        ASSERT_TRUE(cfg.Save());
+        TIniSearch back;
+        TCfgFile(Cfg(), {&back}).Load();
+        EXPECT_EQ(back.FSearchHosts, QString::fromLatin1(typed));
+        EXPECT_EQ(back.FSearchWord, "my word");
+    }
+    EXPECT_EQ(TIniFile(Cfg()).Keys("Search"), (QStringList{"Word", "Port", "Hosts"}));
+}
+
 TEST_F(Settings, BooleansAreAnyNonZeroIntegerAndBadValuesFallBackToDefaults)
 {
     struct Row {
