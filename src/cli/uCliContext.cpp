@@ -171,6 +171,11 @@ bool TCliContext::OpenDb(TDmDatabase& ADb, QString& AsError)
 bool TCliContext::CheckTransportOptions(QString& AsError) const
 {
     const TCliTransportKind* kind = ChosenKind();
+    // --hosts belongs to the network: over another transport it would be ignored without a word.
+    if (kind && kind->sName != QLatin1String("network") && FParser.isSet(QStringLiteral("hosts"))) {
+        AsError = QStringLiteral("--hosts searches the network; it cannot be used with the %1 transport").arg(kind->sName);
+        return false;
+    }
     return !kind || !kind->CheckOptions || kind->CheckOptions(FParser, AsError);
 }
 

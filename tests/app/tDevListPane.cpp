@@ -24,6 +24,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QToolTip>
 #include <gtest/gtest.h>
 
 namespace {
@@ -256,6 +257,29 @@ TEST_F(DevListPane, CaptionsFollowTheLanguage)
     QAccessibleInterface* cell = QAccessible::queryAccessibleInterface(View())->tableInterface()->cellAt(0, 0);
     EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("未选中"));
     EXPECT_TRUE(View()->isColumnHidden(TDevListModel::lcOp));
+}
+
+// Hovering a row shows where its module answered, with the list's own hint, in either language; the tip is
+// pictured too (ZYK_PANE_PNG_DIR).
+TEST_F(DevListPane, ARowsTipNamesTheLocalAddressItsModuleAnsweredOn)
+{
+    Answers(2);
+    const QString dir = qEnvironmentVariable("ZYK_PANE_PNG_DIR");
+    for (bool chinese : {false, true}) {
+        SetResTextTranslator(chinese ? TResTextTranslator(BuiltInChinese) : TResTextTranslator());
+        pane->Retranslate();
+        const QPoint at = CellCentre(1, TDevListModel::lcName);
+        QHelpEvent help(QEvent::ToolTip, at, View()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(View()->viewport(), &help);
+        const QString expected = chinese ? QStringLiteral("在本机地址 10.1.0.254 上应答\n右键点击设备")
+                                         : QStringLiteral("Answered on this computer's address 10.1.0.254\nRight click on the device");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QToolTip::isVisible() && QToolTip::text() == expected; }, 5000)) << QToolTip::text().toStdString();
+        if (!dir.isEmpty())
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (w->isVisible() && w->inherits("QLabel"))  // the tip's own label window
+                    w->grab().save(QDir(dir).filePath(QStringLiteral("devlist-tip-%1.png").arg(chinese ? "zh" : "en")));
+        QToolTip::hideText();
+    }
 }
 
 // Pictures of the pane for a look by eye: ZYK_PANE_PNG_DIR names the folder they go to.

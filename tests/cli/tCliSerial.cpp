@@ -200,6 +200,7 @@ TEST_F(CliSerial, BadInputGetsAClearMessage)
         {"send", {"-", "AT", "--flow", "hw"}, {}, 2, "--flow is one of NFC (none), FC (RTS/CTS), FCR (XON/XOFF)"},
         {"config-mode", {"--baud", "0"}, {}, 2, "--baud needs a baud rate"},
         {"config-mode", {"extra"}, {}, 2, "config-mode takes no arguments"},
+        {"read", {"-", "VER", "--hosts", "10.3.0.10"}, {}, 2, "--hosts searches the network; it cannot be used with the serial transport"},
     };
     for (const auto& row : rows) {
         const TRun r = Cli(row.cmd, row.args, row.port);
