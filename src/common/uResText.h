@@ -82,7 +82,8 @@ struct TResText {
     X(resFwUpBackNewVer, "%1 answers again after the upgrade with the new version %2 (was %3)", "%1 升级后重新应答，新版本 %2（原版本 %3）") \
     X(resFwUpBackVer, "%1 answers again after the upgrade with version %2", "%1 升级后重新应答，版本 %2") \
     X(resFwUpBackOldVer, "%1 came back after the upgrade with the old version %2: the new firmware was not taken", "%1 升级后仍为旧版本 %2：新固件未生效") \
-    X(resFwUpNotBack, "%1 did not answer a search within %2 s after the upgrade", "%1 升级后 %2 秒内未应答搜索")
+    X(resFwUpNotBack, "%1 did not answer a search within %2 s after the upgrade", "%1 升级后 %2 秒内未应答搜索") \
+    X(resFwUpHistoryNotSaved, "The upgrade history %1 could not be written: %2", "无法写入升级记录 %1：%2")
 
 #define ZYK_DECLARE_RES_TEXT(name, english, chinese) inline constexpr TResText name{#name, english, chinese};
 ZYK_RES_TEXTS(ZYK_DECLARE_RES_TEXT)

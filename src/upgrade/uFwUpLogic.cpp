@@ -89,6 +89,24 @@ QString TFwUpLogic::GetLoIp() const
     return FsSvrIp;
 }
 
+std::pair<QString, QByteArray> TFwUpLogic::Announced() const
+{
+    QMutexLocker lock(&FLock);
+    return {FsAnnouncedMac, FsAnnouncedTag};
+}
+
+QByteArray TFwUpLogic::FileTag() const
+{
+    QMutexLocker lock(&FLock);
+    return FsFileFlag;
+}
+
+QString TFwUpLogic::FileName() const
+{
+    QMutexLocker lock(&FLock);
+    return FsFileName;
+}
+
 int TFwUpLogic::iBindingIndex() const
 {
     QMutexLocker lock(&FLock);
@@ -239,6 +257,11 @@ void TFwUpLogic::HandleBootpPkt(TBootpPacket& APacket, const TFwUpBinding& ABind
     if (!FbNoChkMac && mac != devMac) {
         ShowStep(2, LoadResText(resMacNotMatch), false);
         return;
+    }
+    {
+        QMutexLocker lock(&FLock);
+        FsAnnouncedMac = mac;
+        FsAnnouncedTag = APacket.SNameTag();
     }
     if (APacket.SNameTag() != fileFlag) {
         ShowStep(2, LoadResText(resFwTagNotMatch), true);

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 
 class TIniFwUp;
 
@@ -66,6 +67,11 @@ public:
     QString GetDevMac() const override;
     // The local address announced as the TFTP server (the one the module reaches).
     QString GetLoIp() const;
+    // The MAC and firmware tag of the last BOOTP request this window answered or refused for its tag (empty
+    // before one came), and the tag of the image started.
+    std::pair<QString, QByteArray> Announced() const;
+    QByteArray FileTag() const;
+    QString FileName() const;
     bool bEnable() const override { return FbEnable; }
     void setbEnable(bool AbEnable) override;
 
@@ -108,6 +114,8 @@ private:
     std::atomic<bool> FbEndReported{true};  // no run to report until a start succeeds
     mutable QMutex FLock;  // guards the fields below, set on the logic's thread and read by the handlers
     QByteArray FsFileFlag;
+    QString FsAnnouncedMac;
+    QByteArray FsAnnouncedTag;
     QString FsFileName;
     QString FsDevMac;
     QString FsDevIp;

@@ -3,15 +3,21 @@
 #include "uDevListLogic.h"
 #include "uDevice.h"
 #include "uFwUpConfirm.h"
+#include "uFwUpHistory.h"
 #include "uFwUpLogic.h"
 #include "uFwUpSvr.h"
 #include "uIniFwUp.h"
 #include "uResText.h"
+#include "uPublic.h"
 #include "uRichEditCtrl.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 TFwUpService::TFwUpService(ILineView* ALogView, TIniFwUp* AIni, QObject* AOwner)
     : QObject(AOwner), FLogView(ALogView), FIni(AIni ? AIni : &gIniFwUp), FFirewallCheck([] { return TFirewallCheck().Check(); }),
-      FiConfirmWaitMs(TFwUpConfirm::ciDefaultWaitS * 1000), FiConfirmSearchEveryMs(TFwUpConfirm::ciDefaultSearchEveryMs)
+      FiConfirmWaitMs(TFwUpConfirm::ciDefaultWaitS * 1000), FiConfirmSearchEveryMs(TFwUpConfirm::ciDefaultSearchEveryMs),
+      FsHistoryFile(GetCfgDir() + QStringLiteral("FwUpHistory.ini"))
 {
 }
 
@@ -83,9 +89,13 @@ TFwUpConfirm& TFwUpService::Confirm()
 void TFwUpService::FollowUpgrade(TFwUpLogic& ALogic, const TrFwUpTarget& ATarget)
 {
     connect(&ALogic, &TFwUpLogic::Ended, this, [this, logic = &ALogic, ATarget](bool AbTransferred) {
+        // The tag a module announced refuses a wrong image for it next time, also from zykcfg-cli.
+        if (const auto [announcer, tag] = logic->Announced(); !announcer.isEmpty())
+            NoteHistory([announcer = announcer, tag = tag](TFwUpHistory& AHistory) { AHistory.NoteTag(announcer, tag); });
         if (!AbTransferred || !FHub)
             return;
         const QString mac = logic->GetDevMac();
+        FImages.insert(mac.toUpper(), {logic->FileTag(), QFileInfo(logic->FileName()).size()});
         // The listed version is the module's only while the window still names the module it was opened for.
         const QString oldVer = mac.compare(ATarget.sMac, Qt::CaseInsensitive) == 0 ? ATarget.sVer : QString();
         FOldVers.insert(mac.toUpper(), oldVer);
@@ -96,6 +106,10 @@ void TFwUpService::FollowUpgrade(TFwUpLogic& ALogic, const TrFwUpTarget& ATarget
 void TFwUpService::ConfirmDone(const QString& AsMac, int AResult, const QString& AsVer)
 {
     const QString oldVer = FOldVers.take(AsMac);
+    const auto image = FImages.take(AsMac);
+    // Only an image a module took is a measure for the next one of its tag.
+    if ((AResult == fcConfirmed || AResult == fcReappeared) && !image.first.isEmpty())
+        NoteHistory([&](TFwUpHistory& AHistory) { AHistory.NoteSize(image.first, image.second); });
     if (!FLog)
         return;
     switch (AResult) {
@@ -113,4 +127,14 @@ void TFwUpService::ConfirmDone(const QString& AsMac, int AResult, const QString&
         FLog->AddWarn(LoadResText(resFwUpNotBack).arg(AsMac).arg(FiConfirmWaitMs / 1000));
         break;
     }
+}
+
+void TFwUpService::NoteHistory(const std::function<void(TFwUpHistory&)>& ANote)
+{
+    TFwUpHistory history(FsHistoryFile);
+    ANote(history);
+    QDir().mkpath(QFileInfo(FsHistoryFile).absolutePath());
+    QString problem;
+    if (!history.Save(problem) && FLog)
+        FLog->AddWarn(LoadResText(resFwUpHistoryNotSaved).arg(FsHistoryFile, problem));
 }

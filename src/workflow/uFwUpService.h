@@ -4,7 +4,9 @@
 // the values of a listed module (its MAC, the address it answered from, the local address and binding it
 // answered on) or, for a module that is not listed, with none; the window listens to WindowRequested and
 // makes one window per request. After a window's transfer ends well, the service waits for the module to
-// answer a search again and logs the version it came back with, or a warning when it does not.
+// answer a search again and logs the version it came back with, or a warning when it does not. The upgrade
+// history (shared with zykcfg-cli) learns the tag each module announced and, once a module came back, the size
+// of the image it took.
 #include "uFirewallCheck.h"
 
 #include <QHash>
@@ -17,6 +19,7 @@ class ILineView;
 class ISubject_FwUp;
 class TDevice;
 class TFwUpConfirm;
+class TFwUpHistory;
 class TFwUpLogic;
 class TIniFwUp;
 class TRichEditCtrl;
@@ -62,6 +65,9 @@ public:
     void setiConfirmSearchEveryMs(int AiMs);
     // Follows a window's upgrade (opened for ATarget): when its transfer ends well, waits for the module.
     void FollowUpgrade(TFwUpLogic& ALogic, const TrFwUpTarget& ATarget);
+    // The upgrade history file (FwUpHistory.ini beside Cfg.ini by default).
+    QString sHistoryFile() const { return FsHistoryFile; }
+    void setsHistoryFile(const QString& AsFile) { FsHistoryFile = AsFile; }
 
 signals:
     void WindowRequested(const TrFwUpTarget& ATarget);
@@ -71,6 +77,8 @@ signals:
 private:
     TFwUpConfirm& Confirm();
     void ConfirmDone(const QString& AsMac, int AResult, const QString& AsVer);
+    // Notes in the history what ANote writes there; a failure to save is a warning in the log.
+    void NoteHistory(const std::function<void(TFwUpHistory&)>& ANote);
 
     ILineView* FLogView;
     TIniFwUp* FIni;
@@ -82,4 +90,6 @@ private:
     int FiConfirmWaitMs;
     int FiConfirmSearchEveryMs;
     QHash<QString, QString> FOldVers;  // by MAC: the version before, for the log line
+    QHash<QString, std::pair<QByteArray, qint64>> FImages;  // by MAC: the tag and size of the image it took
+    QString FsHistoryFile;
 };

@@ -6,6 +6,7 @@
 #include "uDevFwUp.h"
 #include "uDevListLogic.h"
 #include "uDevice.h"
+#include "uFwUpHistory.h"
 #include "uFwUpService.h"
 #include "uFwUpSvr.h"
 #include "uIniFwUp.h"
@@ -410,6 +411,7 @@ TEST_F(DevFwUp, AfterAGoodTransferTheLogSaysWhetherTheModuleCameBack)
     service.setHub(&hub);
     service.setiConfirmWaitMs(4000);
     service.setiConfirmSearchEveryMs(500);
+    service.setsHistoryFile(FDir.filePath(QStringLiteral("history.ini")));
     QList<QPointer<TTestFwUpWindow>> windows;
     auto closeAtEnd = qScopeGuard([&] { qDeleteAll(windows); });
     for (TDevice* dev : listed) {
@@ -430,4 +432,10 @@ TEST_F(DevFwUp, AfterAGoodTransferTheLogSaysWhetherTheModuleCameBack)
     EXPECT_EQ(log.CountEntries(QStringLiteral("Warn"), gone), 1);
     for (const auto& w : windows)
         EXPECT_EQ(Steps(*w), QStringLiteral("1. Enter upgrade state(success) > 2. Verify upgrade info(success) > ") + csDone);
+    // The history zykcfg-cli checks images against: each module's tag, and the size of the image the one that
+    // came back took.
+    const TFwUpHistory history(service.sHistoryFile());
+    EXPECT_EQ(history.TagOf(MacOf(ipBack)), QByteArray("ZYK1"));
+    EXPECT_EQ(history.TagOf(MacOf(ipGone)), QByteArray("ZYK1"));
+    EXPECT_EQ(history.SizeFor("ZYK1"), 20004);
 }
