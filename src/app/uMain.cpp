@@ -8,6 +8,7 @@
 #include "uIniSearch.h"
 #include "uLogLineWidget.h"
 #include "uParamGridView.h"
+#include "uProfileActions.h"
 #include "uProFun.h"
 #include "uPublic.h"
 #include "uQuickBar.h"
@@ -253,6 +254,7 @@ void TfrmMain::WireFlow()
     connect(&flow->Read(), &TParamRead::RowAnswered, FParamGrid, &TParamGridView::ShowAnsweredRow);
     connect(&flow->Grid(), &TParamGridModel::QuickBarVisibleChanged, FQuickBar, &QWidget::setVisible);
     connect(FQuickBar, &TQuickBar::SetAllClicked, &flow->Write(), &TParamWrite::SetAll);
+    FProfileActions = new TProfileActions(*flow, *FDb, FMainLog.get(), this);
     WireQuickActions();
     WirePluginButtons();
     connect(ActionImport, &QAction::toggled, this, &TfrmMain::ShowBatchPanel);

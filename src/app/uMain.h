@@ -19,6 +19,7 @@ class QWidget;
 class TBatchPanel;
 class TDevListPane;
 class TParamGridView;
+class TProfileActions;
 class TQuickBar;
 class TDmDatabase;
 class TLogLineWidget;
@@ -65,6 +66,7 @@ public:
     QLabel* StatusLabel() const { return FStatus; }
     TParamGridView* ParamGrid() const { return FParamGrid; }
     TQuickBar* QuickBar() const { return FQuickBar; }
+    TProfileActions* ProfileActions() const { return FProfileActions; }
     // The batch sender's panel while "Import" is down, else null.
     TBatchPanel* BatchPanel() const { return FBatchPanel; }
 
@@ -109,6 +111,7 @@ private:
     QLabel* FParamPlaceholder = nullptr;
     TParamGridView* FParamGrid = nullptr;
     TQuickBar* FQuickBar = nullptr;
+    TProfileActions* FProfileActions = nullptr;
     TBatchPanel* FBatchPanel = nullptr;
     QGroupBox* FLogPanel = nullptr;
     QVBoxLayout* FLogLayout = nullptr;

@@ -83,7 +83,43 @@ struct TResText {
     X(resFwUpBackVer, "%1 answers again after the upgrade with version %2", "%1 升级后重新应答，版本 %2") \
     X(resFwUpBackOldVer, "%1 came back after the upgrade with the old version %2: the new firmware was not taken", "%1 升级后仍为旧版本 %2：新固件未生效") \
     X(resFwUpNotBack, "%1 did not answer a search within %2 s after the upgrade", "%1 升级后 %2 秒内未应答搜索") \
-    X(resFwUpHistoryNotSaved, "The upgrade history %1 could not be written: %2", "无法写入升级记录 %1：%2")
+    X(resFwUpHistoryNotSaved, "The upgrade history %1 could not be written: %2", "无法写入升级记录 %1：%2") \
+    X(resCptLvMenuExportProfile, "Export parameters…", "导出参数…") \
+    X(resCptLvMenuApplyProfile, "Apply profile…", "应用参数配置…") \
+    X(resProfileFileFilter, "Parameter profiles (*.profile *.txt);;All files (*)", "参数配置文件 (*.profile *.txt);;所有文件 (*)") \
+    X(resProfileReadFirst, "Read module %1 first: the grid shows no answered parameters of it.", "请先读取模块 %1：参数表中没有它已应答的参数。") \
+    X(resProfileNotRead, "Not read, so left out of the profile: %1", "未读取，因此未写入参数配置：%1") \
+    X(resProfileSaved, "The parameters of %1 were saved to %2.", "模块 %1 的参数已保存到 %2。") \
+    X(resProfileNotSaved, "%1 could not be written (%2); nothing was saved.", "无法写入 %1（%2）；未保存任何内容。") \
+    X(resProfileTitle, "Apply profile", "应用参数配置") \
+    X(resProfileHead, "Profile %1 · modules: %2", "参数配置 %1 · 模块数：%2") \
+    X(resProfileRefused, "%1 was not used and nothing was sent:", "未使用 %1，未发送任何内容：") \
+    X(resProfileUnsendable, "%1: \"%2\" cannot be sent over the network, which carries 7-bit ASCII only", "%1：网络只能传送 7 位 ASCII 字符，无法发送“%2”") \
+    X(resProfileColModule, "Module / command", "模块 / 命令") \
+    X(resProfileColResult, "Result", "结果") \
+    X(resProfileColWritten, "Written", "写入值") \
+    X(resProfileColReadBack, "Read back", "读回值") \
+    X(resProfileProgress, "%1 of %2 modules done", "已完成 %1 / %2 个模块") \
+    X(resProfileWriting, "Writing…", "正在写入…") \
+    X(resProfileModuleOk, "All %1 commands confirmed", "%1 条命令全部确认") \
+    X(resProfileModuleBad, "%1 of %2 commands not confirmed", "%2 条命令中有 %1 条未确认") \
+    X(resProfileClose, "Close", "关闭") \
+    X(resApplyConfirmed, "Confirmed", "已确认") \
+    X(resApplyReadsBack, "Reads back otherwise", "读回值不同") \
+    X(resApplyFailed, "Failed", "失败") \
+    X(resApplyTimedOut, "Timed out", "超时") \
+    X(resApplyNotSent, "Not sent", "未发送") \
+    X(resApplyReadBackFailed, "Written, read-back refused", "已写入，读回失败") \
+    X(resApplyReadBackTimedOut, "Written, read-back timed out", "已写入，读回超时") \
+    X(resProfileLineProblem, "line %1: %2", "第 %1 行：%2") \
+    X(resProfileNotUtf8, "not UTF-8 text (save the profile as UTF-8)", "不是 UTF-8 文本（请将参数配置保存为 UTF-8）") \
+    X(resProfileNotCmdValues, "\"%1\" is not COMMAND=VALUES", "“%1”不是 命令=参数值 的格式") \
+    X(resProfileIdentity, "%1 is the module's own identity and is never written from a profile", "%1 是模块自身的标识，不会从参数配置写入") \
+    X(resProfileUnknownCmd, "unknown command %1 (the command set has no setting of that name)", "未知命令 %1（指令集中没有这个名称的设置）") \
+    X(resProfileTwice, "%1 is given twice (first on line %2)", "%1 出现了两次（第一次在第 %2 行）") \
+    X(resProfileLineBreak, "%1's values hold a line break", "%1 的参数值含有换行") \
+    X(resProfileFrameTooLong, "%1's values make a frame of %2 bytes; a module takes at most %3", "%1 的参数值使一帧达到 %2 字节；模块最多接收 %3 字节") \
+    X(resProfileCannotRead, "%1 cannot be read: %2", "无法读取 %1：%2")
 
 #define ZYK_DECLARE_RES_TEXT(name, english, chinese) inline constexpr TResText name{#name, english, chinese};
 ZYK_RES_TEXTS(ZYK_DECLARE_RES_TEXT)

@@ -3,6 +3,7 @@
 #include "uDevice.h"
 #include "uDmDatabase.h"
 #include "uOrder.h"
+#include "uResText.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -45,11 +46,13 @@ bool TProfileCommandSet::IsModuleIdentity(const QString& AsWord)
 QString TProfileCommandSet::WordProblem(const QString& AsWord) const
 {
     if (IsModuleIdentity(AsWord))
-        return QStringLiteral("%1 is the module's own identity and is never written from a profile").arg(AsWord);
+        return LoadResText(resProfileIdentity).arg(AsWord);
     if (IndexOf(AsWord) < 0)
-        return QStringLiteral("unknown command %1 (the command set has no setting of that name)").arg(AsWord);
+        return LoadResText(resProfileUnknownCmd).arg(AsWord);
     return {};
 }
+
+QString TProfile::LineProblem(int AiLineNo, const QString& AsProblem) { return LoadResText(resProfileLineProblem).arg(AiLineNo).arg(AsProblem); }
 
 const TProfileEntry* TProfile::Find(const QString& AsCmd) const
 {
@@ -86,7 +89,7 @@ bool TProfile::Parse(const QByteArray& AData, const TProfileCommandSet& ASet, TP
     QString text;
     int badLine = 0;
     if (!DecodeUtf8(AData, text, badLine)) {
-        AProblems << QStringLiteral("line %1: not UTF-8 text (save the profile as UTF-8)").arg(badLine);
+        AProblems << LineProblem(badLine, LoadResText(resProfileNotUtf8));
         return false;
     }
     TProfile profile;
@@ -105,27 +108,27 @@ bool TProfile::Parse(const QByteArray& AData, const TProfileCommandSet& ASet, TP
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
         if (eq <= 0) {
-            AProblems << QStringLiteral("line %1: \"%2\" is not COMMAND=VALUES").arg(lineNo).arg(line);
+            AProblems << LineProblem(lineNo, LoadResText(resProfileNotCmdValues).arg(line));
             continue;
         }
         const QString word = line.left(eq).trimmed();
         const QString values = line.mid(eq + 1);
         if (const QString problem = ASet.WordProblem(word); !problem.isEmpty()) {
-            AProblems << QStringLiteral("line %1: %2").arg(lineNo).arg(problem);
+            AProblems << LineProblem(lineNo, problem);
             continue;
         }
         const QString cmd = ASet.Find(word);
         if (const int first = seenOn.value(cmd); first > 0) {
-            AProblems << QStringLiteral("line %1: %2 is given twice (first on line %3)").arg(lineNo).arg(cmd).arg(first);
+            AProblems << LineProblem(lineNo, LoadResText(resProfileTwice).arg(cmd).arg(first));
             continue;
         }
         seenOn.insert(cmd, lineNo);
         if (values.contains(QLatin1Char('\r'))) {
-            AProblems << QStringLiteral("line %1: %2's values hold a line break").arg(lineNo).arg(cmd);
+            AProblems << LineProblem(lineNo, LoadResText(resProfileLineBreak).arg(cmd));
             continue;
         }
         if (const QString problem = FrameProblem(cmd, values); !problem.isEmpty()) {
-            AProblems << QStringLiteral("line %1: %2").arg(lineNo).arg(problem);
+            AProblems << LineProblem(lineNo, problem);
             continue;
         }
         profile.Entries << TProfileEntry{cmd, values, lineNo};
@@ -140,7 +143,7 @@ bool TProfile::Load(const QString& AsFile, const TProfileCommandSet& ASet, TProf
 {
     QFile file(AsFile);
     if (!file.open(QIODevice::ReadOnly)) {
-        AProblems = QStringList{QStringLiteral("%1 cannot be read: %2").arg(AsFile, file.errorString())};
+        AProblems = QStringList{LoadResText(resProfileCannotRead).arg(AsFile, file.errorString())};
         return false;
     }
     return Parse(file.readAll(), ASet, AProfile, AProblems);
@@ -174,7 +177,7 @@ QString TProfile::FrameProblem(const QString& AsCmd, const QString& AsValues)
     const qsizetype bytes = TSaveOrder::EncodeToSend(AsCmd, AsValues).toUtf8().size();
     if (bytes <= ciMaxFrameBytes)
         return {};
-    return QStringLiteral("%1's values make a frame of %2 bytes; a module takes at most %3").arg(AsCmd).arg(bytes).arg(ciMaxFrameBytes);
+    return LoadResText(resProfileFrameTooLong).arg(AsCmd).arg(bytes).arg(ciMaxFrameBytes);
 }
 
 QString TProfile::AnswerValues(const QString& AsCmd, const QString& AsAnswer)

@@ -71,6 +71,8 @@ public:
     static QString FrameProblem(const QString& AsCmd, const QString& AsValues);
     // The values part of a module's answer to a query: the text after "+CMD:" without CR and LF.
     static QString AnswerValues(const QString& AsCmd, const QString& AsAnswer);
+    // "line N: problem", in the active language.
+    static QString LineProblem(int AiLineNo, const QString& AsProblem);
     // `AData` as UTF-8 text (a byte-order mark dropped); false with the line of the first bad byte.
     static bool DecodeUtf8(const QByteArray& AData, QString& AsText, int& AiBadLine);
 };
