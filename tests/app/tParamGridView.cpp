@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -363,7 +364,60 @@ TEST(QuickBar, TheSetAllButtonComesFirstInBoldAndAddedButtonsFollow)
     QTest::mouseClick(bar.SetAllButton(), Qt::LeftButton);
     EXPECT_EQ(setAll.count(), 1);
     bar.ClearButtons();
-    EXPECT_EQ(bar.actions().size(), 1) << "the set-all button stays";
+    EXPECT_EQ(bar.Items(), QList<QWidget*>{bar.SetAllButton()}) << "the set-all button stays";
+}
+
+// Buttons that do not fit the bar's width go onto further rows, starting at the left margin; a 6-pixel gap
+// fits at the end of a row but never indents the next one; the bar asks for the height of all its rows.
+TEST(QuickBar, ButtonsWrapOntoFurtherRowsAndAGapNeverIndentsARow)
+{
+    struct TCase {
+        const char* sWhat;
+        int iContentWidth;       // the bar's width inside its margins
+        QList<int> ButtonRows;   // the row of each of the two added buttons (the set-all button is on row 0)
+    };
+    // The set-all button is 100 pixels wide; each added button 100 pixels after a 6-pixel gap: 312 in one row.
+    const QList<TCase> cases{
+        {"room to spare", 400, {0, 0}},
+        {"an exact fit", 312, {0, 0}},
+        {"one pixel short: the last button wraps, its gap stays behind", 311, {0, 1}},
+        {"the second gap would start a row", 206, {0, 1}},
+        {"narrower than a button: one button a row", 50, {1, 2}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.sWhat);
+        TQuickBar bar;
+        bar.SetAllButton()->setFixedWidth(100);
+        QList<QToolButton*> buttons;
+        for (const char* caption : {"Restart", "Factory"}) {
+            auto* gap = new QWidget;
+            gap->setFixedWidth(6);
+            bar.addWidget(gap);
+            buttons << bar.AddButton(new QAction(QString::fromLatin1(caption), &bar));
+            buttons.back()->setFixedWidth(100);
+        }
+        const QMargins margins = bar.layout()->contentsMargins();
+        const int width = c.iContentWidth + margins.left() + margins.right();
+        bar.resize(width, bar.heightForWidth(width));
+        bar.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+        const int rowHeight = bar.SetAllButton()->height();
+        const int left = bar.SetAllButton()->x();
+        EXPECT_EQ(left, margins.left());
+        int lastRow = 0;
+        for (int i = 0; i < buttons.size(); ++i) {
+            SCOPED_TRACE(buttons[i]->text().toStdString());
+            const int row = (buttons[i]->y() - margins.top()) / (rowHeight + TQuickBar::ciRowGap);
+            EXPECT_EQ(row, c.ButtonRows[i]);
+            EXPECT_TRUE(bar.rect().contains(buttons[i]->geometry()));
+            if (row > (i == 0 ? 0 : c.ButtonRows[i - 1])) {
+                EXPECT_EQ(buttons[i]->x(), left) << "a row starts at the left margin";
+            }
+            lastRow = row;
+        }
+        EXPECT_EQ(bar.heightForWidth(width),
+                  margins.top() + (lastRow + 1) * rowHeight + lastRow * TQuickBar::ciRowGap + margins.bottom());
+    }
 }
 
 namespace {

@@ -26,9 +26,8 @@ protected:
     static QStringList BarItems(TQuickBar* ABar)
     {
         QStringList names;
-        for (QAction* a : ABar->actions())
-            if (QWidget* w = ABar->widgetForAction(a))
-                names << w->objectName();
+        for (QWidget* w : ABar->Items())
+            names << w->objectName();
         return names;
     }
 };

@@ -7,13 +7,17 @@
 #include "uMain.h"
 #include "uNetTestKit.h"
 #include "uPublic.h"
+#include "uQuickBar.h"
 #include "uResText.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolButton>
 
 namespace {
 
@@ -26,6 +30,34 @@ QImage Shot(QWidget& AWindow, const QString& AsName)
 }
 
 class WindowShots : public SharedLabTest {};
+
+// At the window's width every button of the quick-action bar is on screen, none behind an overflow arrow:
+// the bar takes as many rows as its buttons need, each button lies inside it, and a screen reader finds each
+// under its caption.
+void ExpectEveryQuickButtonInSight(TfrmMain& AWindow)
+{
+    TQuickBar* bar = AWindow.QuickBar();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bar->isVisible(); }));
+    const QList<QWidget*> items = bar->Items();
+    ASSERT_GT(items.size(), 2) << "the shipped quick actions are on the bar";
+    QSet<int> rowTops;
+    for (QWidget* item : items) {
+        SCOPED_TRACE(item->objectName().toStdString());
+        EXPECT_TRUE(item->isVisible());
+        EXPECT_TRUE(bar->rect().contains(item->geometry()));
+        rowTops << item->y();
+        if (auto* button = qobject_cast<QToolButton*>(item)) {
+            QAccessibleInterface* a11y = QAccessible::queryAccessibleInterface(button);
+            ASSERT_NE(a11y, nullptr);
+            EXPECT_EQ(a11y->text(QAccessible::Name), button->text());
+            EXPECT_FALSE(button->text().isEmpty());
+        }
+    }
+    EXPECT_GT(rowTops.size(), 1) << "too many buttons for one row at this width: the bar wraps";
+    EXPECT_GE(bar->height(), rowTops.size() * bar->SetAllButton()->height());
+    const QRect inWindow(bar->mapTo(&AWindow, QPoint(0, 0)), bar->size());
+    EXPECT_TRUE(AWindow.rect().contains(inWindow));
+}
 
 } // namespace
 
@@ -63,6 +95,8 @@ TEST_F(WindowShots, TheMainWindowRendersWithOneAndAThousandModulesInBothLanguage
                 TDevice* dev = w.Flow()->Hub().Send()->GetCurrentDev();
                 return ver.isValid() && grid.ContentStyle(ver) == csQueryResultSuccess && dev && dev->Queue().isEmpty();
             }, 10000));
+            ExpectEveryQuickButtonInSight(w);
+            Shot(*w.QuickBar(), QStringLiteral("quickbar-%1-%2").arg(modules).arg(chinese ? "zh" : "en"));
             const QString name = QStringLiteral("main-%1-%2").arg(modules).arg(chinese ? "zh" : "en");
             const QImage image = Shot(w, name);
             EXPECT_EQ(image.size(), QSize(1121, 732) * w.devicePixelRatio());

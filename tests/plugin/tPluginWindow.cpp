@@ -150,9 +150,8 @@ protected:
     QStringList BarItems()
     {
         QStringList names;
-        for (QAction* a : W().QuickBar()->actions())
-            if (QWidget* w = W().QuickBar()->widgetForAction(a))
-                names << w->objectName();
+        for (QWidget* w : W().QuickBar()->Items())
+            names << w->objectName();
         return names;
     }
     // What a module received, as the simulator's trace prints it ("\r\n" written out).
