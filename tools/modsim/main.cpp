@@ -41,6 +41,7 @@ const TModuleOption cModuleOptions[] = {
     {"mute", nullptr, "answer nothing at all, not even discovery"},
     {"error-text", "TEXT", "error answer, \\r \\n escapes; default ERR\\r\\n"},
     {"jitter", "MS", "delay each discovery answer by a random 0..MS ms"},
+    {"answer-delay", "MS", "answer each AT command after MS ms, as a module busy with it"},
     {"reset", nullptr, "module options back to their defaults"},
 };
 
@@ -141,7 +142,7 @@ int main(int argc, char** argv)
         } else if (name == QLatin1String("db") || name == QLatin1String("search-word") || name == QLatin1String("name")
                    || name == QLatin1String("ver") || name == QLatin1String("mac") || name == QLatin1String("fail")
                    || name == QLatin1String("silent") || name == QLatin1String("ignore-set") || name == QLatin1String("stop-after") || name == QLatin1String("error-text")
-                   || name == QLatin1String("jitter") || name == QLatin1String("module") || name == QLatin1String("modules")) {
+                   || name == QLatin1String("jitter") || name == QLatin1String("answer-delay") || name == QLatin1String("module") || name == QLatin1String("modules")) {
             if (!value(v))
                 return fail(QStringLiteral("%1 needs a value").arg(a));
             bool ok = true;
@@ -170,6 +171,8 @@ int main(int argc, char** argv)
                 tmpl.sErrorText = Unescape(v);
             else if (name == QLatin1String("jitter"))
                 tmpl.iJitterMs = v.toInt(&ok);
+            else if (name == QLatin1String("answer-delay"))
+                tmpl.iAnswerDelayMs = v.toInt(&ok);
             else {
                 QString first = v;
                 int count = 1;

@@ -26,6 +26,7 @@ struct TSimModuleCfg {
     bool bMute = false;           // answers nothing, not even discovery
     QString sErrorText = QStringLiteral("ERR\r\n");
     int iJitterMs = 0;            // discovery answer delayed by a random 0..iJitterMs ms (the side applies it)
+    int iAnswerDelayMs = 0;       // AT answers delayed by this many ms (the network side applies it)
 };
 
 // Command words and their default values (comma-joined), in command-set order.

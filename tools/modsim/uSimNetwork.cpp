@@ -106,7 +106,11 @@ void TSimNetwork::ReadModule(int AiIndex)
             Send(AiIndex, search, to, port);
             continue;
         }
+        const int delay = module->Cfg().iAnswerDelayMs;
         for (const QByteArray& answer : module->AnswerText(dg.data()))
-            Send(AiIndex, answer, to, port);
+            if (delay > 0)
+                QTimer::singleShot(delay, this, [this, AiIndex, answer, to, port] { Send(AiIndex, answer, to, port); });
+            else
+                Send(AiIndex, answer, to, port);
     }
 }
