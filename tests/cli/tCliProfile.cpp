@@ -169,6 +169,31 @@ TEST_F(CliProfile, AModuleThatReadsBackAnotherValueIsReportedAsSuch)
     EXPECT_TRUE(Read(report).contains("02A00A01000B,10.1.0.11,DNS,reads back otherwise,10.1.0.2,208.67.222.222,\n")) << Read(report).toStdString();
 }
 
+// Every module that answers the search, on both networks: the dry run lists what each would get, the run writes it.
+TEST_F(CliProfile, SelectedAllWritesEveryModuleThatAnswers)
+{
+    ASSERT_TRUE(StartSim(1, 2, {QStringLiteral("--modules"), Mod(0) + QStringLiteral("+2")}));
+    ASSERT_TRUE(StartSim(2, 1, {QStringLiteral("--module"), TTwoLanLab::ModuleIp(2, 0)}));
+    const QString profile = File(QStringLiteral("p"), "DNS=10.1.0.2\nUART=9600,8,1,NONE,NFC\n");
+    const QStringList all{QStringLiteral("apply"), profile, QStringLiteral("--selected-all"), QStringLiteral("--json"), QStringLiteral("--wait"), QStringLiteral("2000")};
+    const TRun dry = Cli(all + QStringList{QStringLiteral("--dry-run")});
+    EXPECT_RUN(dry, 0);
+    QSet<QString> sends;
+    for (const QJsonObject& o : JsonLines(dry.sOut))
+        sends << o.value(QStringLiteral("ip")).toString() + QLatin1Char(' ') + o.value(QStringLiteral("send")).toString();
+    EXPECT_EQ(sends, (QSet<QString>{QStringLiteral("10.1.0.10 AT+DNS=10.1.0.2"), QStringLiteral("10.1.0.10 AT+UART=9600,8,1,NONE,NFC"),
+                                    QStringLiteral("10.1.0.11 AT+DNS=10.1.0.2"), QStringLiteral("10.1.0.11 AT+UART=9600,8,1,NONE,NFC"),
+                                    QStringLiteral("10.2.0.10 AT+DNS=10.1.0.2"), QStringLiteral("10.2.0.10 AT+UART=9600,8,1,NONE,NFC")}));
+    const TRun applied = Cli(all);
+    EXPECT_RUN(applied, 0);
+    const QList<QJsonObject> rows = JsonLines(applied.sOut);
+    ASSERT_EQ(rows.size(), 6) << applied.sOut.toStdString();
+    for (const QJsonObject& o : rows)
+        EXPECT_EQ(o.value(QStringLiteral("result")).toString(), QStringLiteral("confirmed")) << applied.sOut.toStdString();
+    for (int lan : {1, 2})
+        EXPECT_RUN(Cli({QStringLiteral("diff"), TTwoLanLab::ModuleIp(lan, 0), profile}), 0);
+}
+
 TEST_F(CliProfile, BadFilesAndCommandLinesSendNothing)
 {
     QProcess* sim = StartSim(1, 1, {QStringLiteral("--log"), QStringLiteral("--module"), Mod(0)});
