@@ -34,7 +34,7 @@ void TAppRun::Start()
         messages.append(LoadResText(resUserDirNotMade).arg(FsCfgDir, error));
     messages.append(FCfgFile.Load());
 
-    FMainForm = std::make_unique<TfrmMain>();
+    FMainForm = std::make_unique<TfrmMain>(FsCfgDir + QStringLiteral("Language.ini"));
     gbShowStream = gIniOpt.FATShowStream;
     gbWaitModuleRespond = gIniOpt.FATWaitModuleRespond;
     TRichEditCtrl* log = FMainForm->MainLog();

@@ -6,6 +6,11 @@
 #include "uDevListPane.h"
 #include "uDmDatabase.h"
 #include "uIniSearch.h"
+#include "uIniSys.h"
+#include "uInspector.h"
+#include "uLangFlags.h"
+#include "uLangStore.h"
+#include "uLanguageSwitch.h"
 #include "uLogLineWidget.h"
 #include "uParamGridView.h"
 #include "uProfileActions.h"
@@ -31,7 +36,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-TfrmMain::TfrmMain(QWidget* parent) : QMainWindow(parent) { FormCreate(); }
+TfrmMain::TfrmMain(const QString& AsLangFileName, QWidget* parent)
+    : QMainWindow(parent), FLanguages(std::make_unique<TLanguageSwitch>(gLanguageStore(), gIniSys, AsLangFileName))
+{
+    FormCreate();
+}
 
 TfrmMain::~TfrmMain() { FormDestroy(); }
 
@@ -48,6 +57,92 @@ void TfrmMain::FormCreate()
     FMainLog = std::make_unique<TRichEditCtrl>(FLogView, QString());
     FMainLog->setHeadFilter(gNetHeadFilter);
     FMainLog->setMsgFontSize(12);
+    InitLanguages();
+}
+
+void TfrmMain::InitLanguages()
+{
+    connect(&gLanguageStore(), &TLanguageStore::TranslationChanged, this, &TfrmMain::TranslationChanged);
+    connect(FLanguages.get(), &TLanguageSwitch::Warning, this, [this](const QString& AsText) { FMainLog->AddWarn(AsText); });
+    connect(FLanguages.get(), &TLanguageSwitch::ChoicesChanged, this, &TfrmMain::BuildLanguageMenu);
+    connect(FLanguages.get(), &TLanguageSwitch::LanguageSwitched, this, &TfrmMain::ShowActiveLanguage);
+    FLangMenu = new QMenu(this);
+    FLangMenu->setObjectName(QStringLiteral("dxBarPopupMenuLang"));
+    ActionLanguage->setMenu(FLangMenu);
+    // A click on the button's body opens the menu as well.
+    if (auto* button = qobject_cast<QToolButton*>(FToolBar->widgetForAction(ActionLanguage)))
+        button->setPopupMode(QToolButton::InstantPopup);
+    FLanguages->InitLanguages();
+    FLanguages->SwitchToRemembered();
+}
+
+void TfrmMain::BuildLanguageMenu()
+{
+    FLangMenu->clear();
+    auto* group = new QActionGroup(FLangMenu);
+    for (const TrLangChoice& choice : FLanguages->Choices()) {
+        QAction* entry = FLangMenu->addAction(LanguageFlag(choice.iLocale), choice.sCaption);
+        entry->setObjectName(QStringLiteral("LangMenuItem%1").arg(choice.iTag));
+        entry->setData(choice.iTag);
+        entry->setCheckable(true);
+        group->addAction(entry);
+        connect(entry, &QAction::triggered, FLanguages.get(), [this, tag = choice.iTag] { FLanguages->SwitchLanguage(tag); });
+    }
+    ShowActiveLanguage(FLanguages->iActiveTag());
+}
+
+void TfrmMain::ShowActiveLanguage(int AiTag)
+{
+    for (QAction* entry : FLangMenu->actions()) {
+        const bool active = entry->data().toInt() == AiTag;
+        QFont font = entry->font();
+        font.setBold(active);
+        entry->setFont(font);
+        entry->setChecked(active);
+    }
+    ActionLanguage->setToolTip(FLanguages->sHint());
+}
+
+void TfrmMain::TranslationChanged()
+{
+    const std::pair<QAction*, const TResText*> captions[] = {
+        {ActionUseUdp, &resCptActionUseUdp}, {ActionUseUart, &resCptActionUseUart}, {ActionSearch, &resCptActionSearch},
+        {ActionUartOpen, &resCptActionUartOpen}, {ActionUartClose, &resCptActionUartClose},
+        {ActionUartQuery, &resCptActionUartQuery}, {ActionEnCfg, &resCptActionEnCfg}, {ActionEntm, &resCptActionEntm},
+        {ActionImport, &resCptActionImport}, {ActionFwUp, &resCptActionFwUp}, {ActionLanguage, &resCptdxBarLargeButtonLang},
+        {ActionUiDebug, &resCptUiDebug}};
+    for (const auto& [action, text] : captions)
+        action->setText(LoadResText(*text));
+    if (FDevicePlaceholder)
+        FDevicePlaceholder->setTitle(LoadResText(resCptcxGroupBoxDevs));
+    FParamPanel->setTitle(LoadResText(resParamArea));
+    for (auto* window : findChildren<TFrmDevFwUp*>())
+        window->Retranslate();
+    if (FInspector)
+        FInspector->Retranslate();
+    if (!FFlow)
+        return;
+    FDevPane->Retranslate();
+    FSendBox->RetranslateUi();
+    FTransportBar->RetranslateUi();
+    FQuickBar->Retranslate();
+    if (FBatchPanel)
+        FBatchPanel->Retranslate();
+    FStatus->setText(FFlow->StatusText());
+    // The database's captions: the grid's rows, and the quick actions once they are made.
+    FFlow->Grid().setiLanguage(FLanguages->iCaptionLanguage());
+    FFlow->Grid().RefreshCaptions();
+    if (!FFlow->QuickActions().Actions().isEmpty())
+        FFlow->QuickActions().Build();
+}
+
+void TfrmMain::OpenInspector()
+{
+    if (!FInspector)
+        FInspector = new TFrmInspector(this, this);
+    FInspector->Rebuild();
+    FInspector->show();
+    FInspector->raise();
 }
 
 void TfrmMain::FormDestroy()
@@ -67,6 +162,10 @@ void TfrmMain::FormDestroy()
     // The transport goes first: closing a port still logs into the main log view.
     if (FFlow)
         FFlow->Stop();
+    // What the dictionaries learned this run (missing texts, database captions) is kept for translators.
+    QString error;
+    if (!FLanguages->SaveLanguages(&error))
+        qWarning("%s", qPrintable(LoadResText(resLangNotWritten).arg(FLanguages->sFileName(), error)));
     FMainLog.reset();
     FFlow.reset();
 }
@@ -96,7 +195,7 @@ void TfrmMain::CreateActions()
     make(ActionSetCare, QStringLiteral("ActionSetCare"), QStringLiteral("指令集维护"), "accessories-text-editor", QStyle::SP_FileIcon);
     make(ActionSoftCfg, QStringLiteral("ActionSoftCfg"), QStringLiteral("软件设置"), "preferences-other", QStyle::SP_FileDialogInfoView);
     make(ActionLanguage, QStringLiteral("ActionLanguage"), LoadResText(resCptdxBarLargeButtonLang), "preferences-desktop-locale", QStyle::SP_TitleBarMenuButton);
-    make(ActionUiDebug, QStringLiteral("ActionUiDebug"), QStringLiteral("UI debug"), "dialog-information", QStyle::SP_MessageBoxInformation);
+    make(ActionUiDebug, QStringLiteral("ActionUiDebug"), LoadResText(resCptUiDebug), "dialog-information", QStyle::SP_MessageBoxInformation);
     ActionParamsIE->setCheckable(true);
     ActionImport->setCheckable(true);
     ActionUseUdp->setCheckable(true);
@@ -194,6 +293,10 @@ void TfrmMain::SetDatabase(TDmDatabase* ADb)
     if (!FDb || FFlow)
         return;
     FFlow = std::make_unique<TMainFlow>(*FDb, FLogView, FMainLog.get());
+    FFlow->Grid().setiLanguage(FLanguages->iCaptionLanguage());
+    FFlow->Grid().SetCaptionDictionary([this](const QString& AsKey, const QString& AsCaptionEn) {
+        return FLanguages->DictionaryCaption(AsKey, AsCaptionEn);
+    });
     CreateFlowViews();
     WireFlow();
 }
@@ -263,6 +366,7 @@ void TfrmMain::WireFlow()
     connect(&flow->FwUp(), &TFwUpService::WarningRequested, FDevPane, &TDevListPane::ShowWarning);
     connect(ActionFwUp, &QAction::triggered, &flow->FwUp(), &TFwUpService::OpenUnlisted);
     connect(devs, &TDevListLogic::UiDebugVisibleChanged, ActionUiDebug, &QAction::setVisible);
+    connect(ActionUiDebug, &QAction::triggered, this, &TfrmMain::OpenInspector);
     connect(devs, &TDevListLogic::OpenUrlRequested, this, [](const QUrl& AUrl) { QDesktopServices::openUrl(AUrl); });
     connect(FSendBox, &TSendBox::TextCommitted, devs, &TDevListLogic::CommitText);
     connect(flow, &TMainFlow::FeatureSwitchesChanged, this, &TfrmMain::ApplyFeatureSwitches);

@@ -2,15 +2,19 @@
 // The main window: toolbar, device list, parameter area and log, and a status bar. What it does is decided
 // by TMainFlow (src/workflow); the window shows its parts and forwards the user's actions to it.
 #include "uFeatureSwitches.h"
+#include "uInspector.h"
 #include "uMainFlow.h"
+#include "uPublic.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 class QAction;
 class QActionGroup;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QSplitter;
 class QToolBar;
 class QToolButton;
@@ -22,6 +26,7 @@ class TParamGridView;
 class TProfileActions;
 class TQuickBar;
 class TDmDatabase;
+class TLanguageSwitch;
 class TLogLineWidget;
 class TRichEditCtrl;
 class TSendBox;
@@ -30,7 +35,8 @@ class TTransportBar;
 class TfrmMain : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmMain(QWidget* parent = nullptr);
+    // `AsLangFileName`: the translation file the window reads at creation and writes when it goes.
+    explicit TfrmMain(const QString& AsLangFileName = GetLangFileName(), QWidget* parent = nullptr);
     ~TfrmMain() override;
 
     // The command database, opened after the window was created and before it is shown: the window's
@@ -69,6 +75,13 @@ public:
     TProfileActions* ProfileActions() const { return FProfileActions; }
     // The batch sender's panel while "Import" is down, else null.
     TBatchPanel* BatchPanel() const { return FBatchPanel; }
+    TLanguageSwitch& Languages() const { return *FLanguages; }
+    // The drop-down of the language button: "English", then one entry per language of Language.ini.
+    QMenu* LanguageMenu() const { return FLangMenu; }
+    // The component inspector while it is open, else null.
+    TFrmInspector* Inspector() const { return FInspector; }
+    // Opens the component inspector over this window, or brings it to the front.
+    void OpenInspector();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -94,6 +107,13 @@ private:
     void OpenFwUpWindow(const TrFwUpTarget& ATarget);
     // The designed pane widths (408 | rest | 310 at 1121 pixels), scaled to the window's width.
     void ApplyPaneWidths();
+    // Language.ini read, the language menu built and the remembered language chosen.
+    void InitLanguages();
+    void BuildLanguageMenu();
+    // The language menu's active entry in bold, and the language button's hint.
+    void ShowActiveLanguage(int AiTag);
+    // The translations changed: every caption of the window, its panes, the list, the grid and the quick actions.
+    void TranslationChanged();
 
     TDmDatabase* FDb = nullptr;
     std::unique_ptr<TMainFlow> FFlow;
@@ -120,4 +140,7 @@ private:
     TTransportBar* FTransportBar = nullptr;
     QLabel* FStatus = nullptr;
     std::unique_ptr<TRichEditCtrl> FMainLog;
+    std::unique_ptr<TLanguageSwitch> FLanguages;
+    QMenu* FLangMenu = nullptr;
+    QPointer<TFrmInspector> FInspector;
 };

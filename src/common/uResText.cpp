@@ -1,12 +1,7 @@
 #include "uResText.h"
 
-namespace {
-TResTextTranslator& Translator()
-{
-    static TResTextTranslator translator;
-    return translator;
-}
-} // namespace
+#include "uLangStore.h"
+
 
 const std::vector<TResText>& RegisteredResTexts()
 {
@@ -24,12 +19,14 @@ const std::vector<TResText>& BuiltInResTexts()
     return texts;
 }
 
-void SetResTextTranslator(TResTextTranslator translator) { Translator() = std::move(translator); }
-
 QString LoadResText(const TResText& text)
 {
-    if (Translator())
-        if (auto translated = Translator()(QString::fromUtf8(text.sName)))
+    const TLanguageStore& store = gLanguageStore();
+    if (const TLangDictionary* dictionary = store.ActiveDictionary())
+        if (auto translated = dictionary->Find(QString::fromUtf8(text.sName)))
             return *translated;
+    // The program's own messages are not in the file; Chinese has them built in.
+    if (store.iActiveLocale() == 2052)
+        return QString::fromUtf8(text.sChinese);
     return QString::fromUtf8(text.sEnglish);
 }

@@ -3,8 +3,6 @@
 #include "uResTextTable.h"
 
 #include <QString>
-#include <functional>
-#include <optional>
 #include <vector>
 
 struct TResText {
@@ -79,6 +77,20 @@ struct TResText {
     X(resHintbtnSet, "Press this button and every parameter on the screen, including those not expanded, is sent to the connected device", "点击此按钮，界面上所有的参数(包括未展开的参数)都将发送到连接的设备") \
     X(resGridRowWaiting, "Waiting for the answer", "等待应答") \
     X(resGridRowNotRead, "Not read", "未读取") \
+    X(resLangMalformed, "The translation file %1 could not be read (%2); what could be read is used, and a copy of the file was kept as %3.", "翻译文件 %1 无法读取（%2）；使用能读取的部分，原文件已另存为 %3。") \
+    X(resLangMalformedNoCopy, "The translation file %1 could not be read (%2) and no copy of it could be made (%3); what could be read is used and the file is left as it is.", "翻译文件 %1 无法读取（%2），且无法另存副本（%3）；使用能读取的部分，原文件保持不变。") \
+    X(resLangLine, "line %1: %2", "第 %1 行：%2") \
+    X(resLangNotWritten, "The translation file %1 could not be written: %2", "无法写入翻译文件 %1：%2") \
+    X(resLangMenuEnglish, "English", "English") \
+    X(resCptUiDebug, "UI debug", "UI debug") \
+    X(resInspTitle, "UI components", "界面组件") \
+    X(resInspFilter, "Filter by name or class ...", "按名称或类筛选 ...") \
+    X(resInspColName, "Object name", "对象名") \
+    X(resInspColClass, "Class", "类") \
+    X(resInspColProperty, "Property", "属性") \
+    X(resInspColValue, "Value", "值") \
+    X(resInspComponents, "Components", "组件") \
+    X(resInspProperties, "Properties", "属性列表") \
     X(resFwUpBackNewVer, "%1 answers again after the upgrade with the new version %2 (was %3)", "%1 升级后重新应答，新版本 %2（原版本 %3）") \
     X(resFwUpBackVer, "%1 answers again after the upgrade with version %2", "%1 升级后重新应答，版本 %2") \
     X(resFwUpBackOldVer, "%1 came back after the upgrade with the old version %2: the new firmware was not taken", "%1 升级后仍为旧版本 %2：新固件未生效") \
@@ -131,9 +143,6 @@ const std::vector<TResText>& RegisteredResTexts();
 // Every text with both wordings built in: the registered ones, then the program's own messages.
 const std::vector<TResText>& BuiltInResTexts();
 
-// The active language's translation of a text name, if it has one.
-using TResTextTranslator = std::function<std::optional<QString>(const QString& asName)>;
-void SetResTextTranslator(TResTextTranslator translator);
-
-// The text in the active language: its translation, else the built-in English wording.
+// The text in the active language of the program's translation store (gLanguageStore): its translation;
+// else, while Chinese (2052) is active, the built-in Chinese wording; else the built-in English wording.
 QString LoadResText(const TResText& text);

@@ -11,15 +11,15 @@ TCfgFile::TCfgFile(const QString& AsFileName, std::vector<TIniSettings*> ASettin
 {
 }
 
-QString TCfgFile::CopyAside(QString& AsError) const
+QString CopyFileAside(const QString& AsFileName, QString& AsError)
 {
-    const QString stem = FsFileName + QStringLiteral(".") +
+    const QString stem = AsFileName + QStringLiteral(".") +
                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     // A second start within the same second must not fail on the first copy's name.
     QString name = stem + QStringLiteral(".bak");
     for (int i = 1; QFileInfo::exists(name) && i < 100; ++i)
         name = stem + QStringLiteral("-%1.bak").arg(i);
-    QFile source(FsFileName);
+    QFile source(AsFileName);
     if (!source.copy(name)) {
         AsError = source.errorString();
         QFile::remove(name);  // a partial copy is no copy
@@ -34,7 +34,7 @@ QStringList TCfgFile::Load()
     const TIniFile ini(FsFileName);
     if (ini.IsMalformed()) {
         QString error;
-        FsBackupFileName = CopyAside(error);
+        FsBackupFileName = CopyFileAside(FsFileName, error);
         if (FsBackupFileName.isEmpty()) {
             // Without a copy, rewriting the file would lose what could not be read.
             FbLeaveAlone = true;

@@ -5,6 +5,10 @@
 #include <QStringList>
 #include <vector>
 
+// Copies a file to a name not yet taken beside it ("<name>.<date-time>.bak"): the copy's name, or empty
+// with the reason in `AsError`.
+QString CopyFileAside(const QString& AsFileName, QString& AsError);
+
 class TCfgFile {
 public:
     // The settings objects in start-up order; they are saved in the reverse order.
@@ -23,9 +27,6 @@ public:
     QString BackupFileName() const { return FsBackupFileName; }
 
 private:
-    // Copies the file to a name not yet taken beside it; the copy's name, or empty with `AsError`.
-    QString CopyAside(QString& AsError) const;
-
     QString FsFileName;
     QString FsBackupFileName;
     std::vector<TIniSettings*> FSettings;

@@ -238,6 +238,37 @@ QString TParamGridModel::LocalizedCaption(const QString& AsKey, const QString& A
     return FDictionary ? FDictionary(AsKey, AsCaptionEn) : AsCaptionEn;
 }
 
+void TParamGridModel::RefreshCaptions()
+{
+    if (FRoot->Children.empty())
+        return;
+    UpdateDevsRow();
+    RefreshRowCaptions(FRoot.get());
+    const TDbCursor catgs = FDb.QueryCatgs();
+    for (int r = 0; r < catgs.RowCount(); ++r) {
+        TrGridRow* row = Find(TDmDatabase::GetCatgRowName(catgs.Value(r, QStringLiteral("catg_name"))));
+        if (!row || row->Kind != rkCategory)
+            continue;
+        row->sCaption = LocalizedCaption(row->sName, catgs.Value(r, QStringLiteral("catg_caption")),
+                                         catgs.Value(r, QStringLiteral("catg_caption_en")));
+        EmitRowChanged(row);
+    }
+}
+
+void TParamGridModel::RefreshRowCaptions(TrGridRow* ARow)
+{
+    for (const std::unique_ptr<TrGridRow>& child : ARow->Children) {
+        if (child->iImage == giDevice)
+            child->sCaption = TDevice::GetDevRowCaption(child->sHint);
+        for (TrGridEditor& e : child->Editors)
+            if (e.Param)
+                e.sCaption = LocalizedCaption(child->sName + QLatin1Char('-') + e.Param->sParamName(),
+                                              e.Param->sParamCaption(), e.Param->sParamCaptionEn());
+        EmitRowChanged(child.get());
+        RefreshRowCaptions(child.get());
+    }
+}
+
 // ---- look-ups ----
 
 TParamGridModel::TrGridRow* TParamGridModel::Find(const QString& AsName) const

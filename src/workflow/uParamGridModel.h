@@ -111,6 +111,9 @@ public:
     void setiLanguage(int AiLanguage) { FiLanguage = AiLanguage; }
     void SetCaptionDictionary(TCaptionDictionary ADictionary) { FDictionary = std::move(ADictionary); }
     QString LocalizedCaption(const QString& AsKey, const QString& AsCaption, const QString& AsCaptionEn) const;
+    // The shown rows' captions again, in the current language: the summary and device rows' texts and the
+    // categories' and editors' database captions. Values, styles and expansion stay.
+    void RefreshCaptions();
 
     // Editor `AiEditor` of a command row: its cell, parameter and value.
     QModelIndex EditorIndex(const QModelIndex& ARow, int AiEditor) const;
@@ -164,6 +167,7 @@ private:
     void AddEditor(TrGridRow* ARow, TOdrParam* AParam);
     void ForgetHits();
     void EmitRowChanged(const TrGridRow* ARow);
+    void RefreshRowCaptions(TrGridRow* ARow);
     void SetQuickBarVisible(bool AbVisible);
 
     TDmDatabase& FDb;

@@ -52,7 +52,7 @@ protected:
     {
         pane.reset();
         logic.reset();
-        SetResTextTranslator({});
+        UseChineseTexts(false);
     }
     void Answers(int AiCount)
     {
@@ -245,7 +245,7 @@ TEST_F(DevListPane, RowsCellsAndButtonsAreReadableThroughAccessibility)
 TEST_F(DevListPane, CaptionsFollowTheLanguage)
 {
     Answers(1);
-    SetResTextTranslator(BuiltInChinese);
+    UseChineseTexts(true);
     pane->Retranslate();
     EXPECT_EQ(pane->title(), QStringLiteral("设备列表"));
     EXPECT_EQ(pane->ClearButton()->text(), QStringLiteral("清空列表"));
@@ -294,7 +294,7 @@ TEST_F(DevListPane, RendersWithOneAndAThousandRowsInBothLanguages)
             Click(1, TDevListModel::lcSel);
         }
         for (bool chinese : {false, true}) {
-            SetResTextTranslator(chinese ? TResTextTranslator(BuiltInChinese) : TResTextTranslator());
+            UseChineseTexts(chinese);
             pane->Retranslate();
             const QPixmap picture = pane->grab();
             ASSERT_FALSE(picture.isNull());

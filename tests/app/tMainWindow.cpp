@@ -4,6 +4,7 @@
 #include "uIniOpt.h"
 #include "uIniSearch.h"
 #include "uIniSys.h"
+#include "uLocaleIds.h"
 #include "uMain.h"
 #include "uBatchPanel.h"
 #include "uDevListPane.h"
@@ -75,7 +76,8 @@ TEST_F(MainWindow, FirstRunInAnEmptyFolderStartsInNetworkModeAndLeavesTheDefault
     EXPECT_EQ(ini.ReadString("AT", "ShowStream", ""), "1");
     EXPECT_FALSE(ini.ValueExists("AT", "WaitModuleRespond"));
     EXPECT_EQ(ini.ReadString("Search", "Port", ""), "48899");
-    EXPECT_EQ(ini.ReadString("System", "Locale", ""), "-1");
+    // The language chosen at start: the system's (English here) unless Language.ini has it, then remembered.
+    EXPECT_EQ(ini.ReadString("System", "Locale", ""), SystemLanguageId() == 2052 ? "2052" : "0");
     EXPECT_TRUE(ini.SectionExists("FwUp"));
     EXPECT_EQ(ini.Sections(), (QStringList{"System", "Search", "FwUp", "AT"}));  // saved in reverse order
 }

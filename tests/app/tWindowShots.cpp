@@ -3,6 +3,7 @@
 #include "uAppRun.h"
 #include "uDevListPane.h"
 #include "uLanguageKit.h"
+#include "uLanguageSwitch.h"
 #include "uLogLineWidget.h"
 #include "uMain.h"
 #include "uNetTestKit.h"
@@ -72,12 +73,12 @@ TEST_F(WindowShots, TheMainWindowRendersWithOneAndAThousandModulesInBothLanguage
     for (const int modules : {1, 1000})
         for (const bool chinese : {true, false}) {
             SCOPED_TRACE(QStringLiteral("%1 modules, %2").arg(modules).arg(chinese ? "Chinese" : "English").toStdString());
-            UseChineseTexts(chinese);
             QTemporaryDir dir;
             ASSERT_TRUE(QFile::copy(QStringLiteral(ZYK_DATA_DB), dir.filePath(QStringLiteral("data.db"))));
             TAppRun run(dir.path());
             run.Start();
             TfrmMain& w = *run.MainForm();
+            w.Languages().SwitchLanguageByLocale(chinese ? 2052 : 0);
             w.resize(1121, 732);
             w.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));

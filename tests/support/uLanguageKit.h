@@ -1,15 +1,13 @@
 #pragma once
-// Tests in either built-in language: Chinese gives every built-in text its Chinese wording, as the
-// translation store will.
+// Tests in either built-in language: the program's translation store with its built-in Chinese content,
+// active or not, as a first start of the program leaves it.
+#include "uLangStore.h"
 #include "uResText.h"
 
-inline std::optional<QString> BuiltInChinese(const QString& AsName)
-{
-    for (const TResText& t : BuiltInResTexts())
-        if (AsName == QLatin1String(t.sName))
-            return QString::fromUtf8(t.sChinese);
-    return std::nullopt;
-}
-
 // Chinese for every text, or back to the built-in English.
-inline void UseChineseTexts(bool AbChinese) { SetResTextTranslator(AbChinese ? TResTextTranslator(BuiltInChinese) : nullptr); }
+inline void UseChineseTexts(bool AbChinese)
+{
+    TLanguageStore& store = gLanguageStore();
+    store.LoadBuiltIn();
+    store.setiActive(AbChinese ? 0 : -1);
+}

@@ -29,7 +29,7 @@ protected:
     }
     void TearDown() override
     {
-        SetResTextTranslator({});
+        UseChineseTexts(false);
         gbDebug = false;
     }
     // A module answering discovery from 10.1.0.<last>.
@@ -70,7 +70,7 @@ TEST_F(DevList, ColumnsHaveTheirCaptionsWidthsAndAlignmentInTheActiveLanguage)
         EXPECT_EQ(model.headerData(col, Qt::Horizontal, TDevListModel::lrColumnWidth).toInt(), widths[col]);
         EXPECT_EQ(TDevListModel::ColumnAlignment(col), col == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
     }
-    SetResTextTranslator(BuiltInChinese);
+    UseChineseTexts(true);
     model.Retranslate();
     EXPECT_EQ(headerChanged.size(), 1);
     for (int col = 0; col < 6; ++col)

@@ -2,6 +2,7 @@
 // editors by kind, row look-ups, captions by language, the summary row and the click marker.
 #include "uDmDatabase.h"
 #include "uDevice.h"
+#include "uLangStore.h"
 #include "uParamGridModel.h"
 #include "uSendHub.h"
 #include "uUdpTrx.h"
@@ -299,6 +300,47 @@ TEST_F(ParamGrid, CaptionsFollowTheLanguage)
     dictionary[QStringLiteral("cxGrid_Catg_Net")] = QStringLiteral("Netz");
     Build();
     EXPECT_EQ(model.GridRowByName(QStringLiteral("cxGrid_Catg_Net")).data().toString(), QStringLiteral("Netz"));
+}
+
+TEST_F(ParamGrid, ALanguageSwitchRecaptionsTheShownRowsAndKeepsTheirValues)
+{
+    Fill({{"Net", "Dev", 1, 1}}, {{"NET", "Net", 1}});
+    TLanguageStore& texts = gLanguageStore();
+    texts.LoadBuiltIn();
+    dev->setDbChecked(true);
+    const struct {
+        int iLang;  // 0: the built-in English
+        const char* sCatg;
+        const char* sParam;
+        const char* sDevRow;
+    } steps[] = {{ciLangChinese, "中Net", "参数", "从设备读取到的参数"},
+                 {0, "En Net", "Value", "Params request from the device"},
+                 {ciLangChinese, "中Net", "参数", "从设备读取到的参数"}};
+    bool built = false;
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.iLang);
+        texts.setiActive(s.iLang == ciLangChinese ? 0 : -1);
+        model.setiLanguage(s.iLang);
+        if (!built) {
+            Build();
+            model.UpdateDevsRow();
+            model.SetRowValues(Cmd("NET"), {QStringLiteral("42")});
+            model.SetContentStyle(Cmd("NET"), csQueryResultSuccess);
+            built = true;
+        } else {
+            QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+            model.RefreshCaptions();
+            EXPECT_GE(changed.size(), 3);
+        }
+        EXPECT_EQ(model.GridRowByName(QStringLiteral("cxGrid_Catg_Net")).data().toString(), QString::fromUtf8(s.sCatg));
+        EXPECT_EQ(model.EditorIndex(Cmd("NET"), 0).data(TParamGridModel::grCaption).toString(), QString::fromUtf8(s.sParam));
+        EXPECT_TRUE(model.GridRowByName(QStringLiteral("cxGrid_Dev_Dev")).data().toString().startsWith(QString::fromUtf8(s.sDevRow)));
+        EXPECT_EQ(model.GridRowByName(QStringLiteral("cxGrid_Devs_SelectedCount")).data().toString(), hub.Send()->GetDevsRowCaption());
+        // What the module answered stays.
+        EXPECT_EQ(model.EditorValue(Cmd("NET"), 0).toString(), QStringLiteral("42"));
+        EXPECT_EQ(model.ContentStyle(Cmd("NET")), csQueryResultSuccess);
+    }
+    texts.setiActive(-1);
 }
 
 TEST_F(ParamGrid, SummaryRowFollowsTheSelectionAndShowsTheQuickBar)
