@@ -47,7 +47,7 @@ void Star(QPainter& APainter, QPointF ACentre, qreal ARadius, const QColor& ACol
 
 bool Draw(QPainter& p, qint32 AiLocale)
 {
-    const QColor red(0xDE, 0x29, 0x10), white(Qt::white), blue(0x00, 0x38, 0xA8), yellow(0xFF, 0xDE, 0x00);
+    const QColor red(0xDE, 0x29, 0x10), white(Qt::white), yellow(0xFF, 0xDE, 0x00);
     switch (AiLocale) {
     case 2052:  // China
         p.fillRect(0, 0, ciWidth, ciHeight, red);

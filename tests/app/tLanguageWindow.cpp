@@ -2,7 +2,7 @@
 // elsewhere): Language.ini made on the first start and read back unchanged on the second; the language menu
 // with its flags; a switch through the menu that changes the captions of the actions, the device list's
 // columns, the grid and the status bar, and back; a third language's dictionary completed at exit; a damaged
-// Language.ini kept aside and reported in the log.
+// Language.ini kept aside and reported in the log; the menu with its flags, reachable under its captions.
 #include "uAppRun.h"
 #include "uDevListPane.h"
 #include "uDmDatabase.h"
@@ -241,4 +241,38 @@ TEST_F(LanguageWindow, ADamagedLanguageIniIsKeptAsideAndReportedInTheLog)
     EXPECT_TRUE(run->Shutdown());
     TLanguageStore saved;
     EXPECT_FALSE(saved.LoadFromData(ReadAll(LangFile())));
+}
+
+TEST_F(LanguageWindow, TheLanguageMenuShowsFlagsAndIsReachableUnderItsCaptions)
+{
+    WriteAll(LangFile(), Utf16(QStringLiteral("[2052]\r\nresQueryFail=\"查询失败\"\r\n\r\n[1031]\r\nresQueryFail=\"Fehler\"\r\n\r\n[1049]\r\nresQueryFail=\"Ошибка\"\r\n\r\n[1041]\r\nresQueryFail=\"失敗\"\r\n")));
+    for (const qint32 remembered : {2052, 0}) {
+        SCOPED_TRACE(remembered);
+        RememberLanguage(remembered);
+        auto run = Start();
+        TfrmMain& w = *run->MainForm();
+        QMenu* menu = w.LanguageMenu();
+        QStringList captions;
+        QList<bool> flags;
+        for (QAction* entry : menu->actions()) {
+            captions << entry->text();
+            flags << !entry->icon().isNull();
+        }
+        EXPECT_EQ(captions, (QStringList{"English", "简体中文 (中国)", "Deutsch (Deutschland)", "русский (Россия)", "日本語 (日本)"}));
+        // The program carries no Japanese flag: that entry has no image.
+        EXPECT_EQ(flags, (QList<bool>{true, true, true, true, false}));
+        menu->popup(w.mapToGlobal(QPoint(400, 60)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_NE(face, nullptr);
+        QStringList names;
+        for (int i = 0; i < face->childCount(); ++i)
+            names << face->child(i)->text(QAccessible::Name);
+        EXPECT_EQ(names, captions);
+        const QImage image = menu->grab().toImage();
+        if (const QString shots = qEnvironmentVariable("ZYK_SHOT_DIR"); !shots.isEmpty())
+            image.save(QDir(shots).filePath(remembered == 2052 ? "language-menu-zh.png" : "language-menu-en.png"));
+        menu->hide();
+        EXPECT_TRUE(run->Shutdown());
+    }
 }
