@@ -212,6 +212,7 @@ private:
 
 void TLanguageStore::LoadBuiltIn()
 {
+    const QWriteLocker lock(&FLock);
     FLanguages.clear();
     TrLanguage chinese{2052, {}};
     for (const TResText& text : RegisteredResTexts())
@@ -224,24 +225,22 @@ void TLanguageStore::LoadBuiltIn()
 std::optional<TrLangFileProblem> TLanguageStore::LoadFromFile()
 {
     QFile file(FsFileName);
-    if (!file.exists()) {
+    if (!file.exists() || !file.open(QIODevice::ReadOnly)) {
+        const QWriteLocker lock(&FLock);
         FLanguages.clear();
         FiActive = -1;
-        return std::nullopt;
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        FLanguages.clear();
-        FiActive = -1;
-        return TrLangFileProblem{0, file.errorString()};
+        return file.exists() ? std::optional(TrLangFileProblem{0, file.errorString()}) : std::nullopt;
     }
     return LoadFromData(file.readAll());
 }
 
 std::optional<TrLangFileProblem> TLanguageStore::LoadFromData(const QByteArray& AData)
 {
-    FLanguages.clear();
-    TLangFileReader reader(FLanguages);
+    std::vector<TrLanguage> languages;
+    TLangFileReader reader(languages);
     auto problem = reader.Read(AData);
+    const QWriteLocker lock(&FLock);
+    FLanguages = std::move(languages);
     if (FiActive >= Count())
         FiActive = -1;
     return problem;
@@ -277,8 +276,31 @@ bool TLanguageStore::SaveToFile(const QString& AsFileName, QString* AsError) con
 
 int TLanguageStore::AddLanguage(qint32 AiLocale)
 {
+    const QWriteLocker lock(&FLock);
     FLanguages.push_back(TrLanguage{AiLocale, {}});
     return Count() - 1;
+}
+
+void TLanguageStore::AddEntry(int AiIndex, const QString& AsName, const QString& AsValue)
+{
+    const QWriteLocker lock(&FLock);
+    FLanguages.at(size_t(AiIndex)).Dictionary.Add(AsName, AsValue);
+}
+
+bool TLanguageStore::AddToActive(const QString& AsName, const QString& AsValue)
+{
+    if (FiActive < 0)
+        return false;
+    AddEntry(FiActive, AsName, AsValue);
+    return true;
+}
+
+std::optional<QString> TLanguageStore::ActiveText(const QString& AsName, qint32* AiLocale) const
+{
+    const QReadLocker lock(&FLock);
+    if (AiLocale)
+        *AiLocale = FiActive < 0 ? 0 : FLanguages[size_t(FiActive)].iLocale;
+    return FiActive < 0 ? std::nullopt : FLanguages[size_t(FiActive)].Dictionary.Find(AsName);
 }
 
 void TLanguageStore::setiActive(int AiIndex)
@@ -286,7 +308,10 @@ void TLanguageStore::setiActive(int AiIndex)
     const int index = AiIndex < 0 ? -1 : qMin(AiIndex, Count() - 1);
     if (index == FiActive)
         return;
-    FiActive = index;
+    {
+        const QWriteLocker lock(&FLock);
+        FiActive = index;
+    }
     ApplyTranslations();
 }
 
@@ -298,8 +323,6 @@ QString TLanguageStore::ActiveDisplayName() const
 {
     return FiActive < 0 ? QStringLiteral("English (Original translation)") : LanguageDisplayName(iActiveLocale());
 }
-
-TLangDictionary* TLanguageStore::ActiveDictionary() { return FiActive < 0 ? nullptr : &FLanguages[size_t(FiActive)].Dictionary; }
 
 const TLangDictionary* TLanguageStore::ActiveDictionary() const
 {

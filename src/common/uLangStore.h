@@ -1,8 +1,10 @@
 #pragma once
 // The translation store: per language (a language identifier) a dictionary from text names to translations,
 // the active language, and the file Language.ini they are read from and written to. LoadResText asks the
-// program's store (gLanguageStore) for the active language's wording.
+// program's store (gLanguageStore) for the active language's wording. The store is changed on the user-interface
+// thread only; ActiveText may be asked from any thread (the upgrade server's worker logs through LoadResText).
 #include <QObject>
+#include <QReadWriteLock>
 #include <QString>
 #include <map>
 #include <optional>
@@ -59,9 +61,14 @@ public:
 
     int Count() const { return int(FLanguages.size()); }
     const TrLanguage& Language(int AiIndex) const { return FLanguages.at(size_t(AiIndex)); }
-    TLangDictionary& Dictionary(int AiIndex) { return FLanguages.at(size_t(AiIndex)).Dictionary; }
     // Adds a language at the end; its index.
     int AddLanguage(qint32 AiLocale);
+    // Adds an entry to a language's dictionary or replaces its translation.
+    void AddEntry(int AiIndex, const QString& AsName, const QString& AsValue);
+    // The same for the active language; false when none is active.
+    bool AddToActive(const QString& AsName, const QString& AsValue);
+    // The active language's translation of a name, with the active language's identifier (0 when none).
+    std::optional<QString> ActiveText(const QString& AsName, qint32* AiLocale = nullptr) const;
 
     // -1 when no language is active: every text has its built-in English wording.
     int iActive() const { return FiActive; }
@@ -74,13 +81,14 @@ public:
     // The active language's display name; "English (Original translation)" when none is active.
     QString ActiveDisplayName() const;
     // The active language's dictionary, or null when none is active.
-    TLangDictionary* ActiveDictionary();
     const TLangDictionary* ActiveDictionary() const;
 
 signals:
     void TranslationChanged();
 
 private:
+    // Held for writing while the languages or the active index change, for reading by ActiveText.
+    mutable QReadWriteLock FLock;
     std::vector<TrLanguage> FLanguages;
     int FiActive = -1;
     QString FsFileName;

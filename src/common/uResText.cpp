@@ -21,12 +21,11 @@ const std::vector<TResText>& BuiltInResTexts()
 
 QString LoadResText(const TResText& text)
 {
-    const TLanguageStore& store = gLanguageStore();
-    if (const TLangDictionary* dictionary = store.ActiveDictionary())
-        if (auto translated = dictionary->Find(QString::fromUtf8(text.sName)))
-            return *translated;
+    qint32 locale = 0;
+    if (auto translated = gLanguageStore().ActiveText(QString::fromUtf8(text.sName), &locale))
+        return *translated;
     // The program's own messages are not in the file; Chinese has them built in.
-    if (store.iActiveLocale() == 2052)
+    if (locale == 2052)
         return QString::fromUtf8(text.sChinese);
     return QString::fromUtf8(text.sEnglish);
 }

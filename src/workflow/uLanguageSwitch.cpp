@@ -86,14 +86,14 @@ void TLanguageSwitch::SwitchLanguage(int AiIndex)
 
 void TLanguageSwitch::FillMissingResStrings()
 {
-    TLangDictionary* dictionary = FStore.ActiveDictionary();
+    const TLangDictionary* dictionary = FStore.ActiveDictionary();
     if (!dictionary)
         return;
     for (const TResText& text : RegisteredResTexts()) {
         const QString name = QString::fromUtf8(text.sName);
         if (dictionary->Find(name))
             continue;
-        dictionary->Add(name, name == QLatin1String(_Translator.sName) ? FStore.ActiveDisplayName() : QString::fromUtf8(text.sEnglish));
+        FStore.AddToActive(name, name == QLatin1String(_Translator.sName) ? FStore.ActiveDisplayName() : QString::fromUtf8(text.sEnglish));
     }
 }
 
@@ -115,11 +115,8 @@ qint32 TLanguageSwitch::iCaptionLanguage() const { return FStore.iActiveLocale()
 
 QString TLanguageSwitch::DictionaryCaption(const QString& AsKey, const QString& AsCaptionEn)
 {
-    TLangDictionary* dictionary = FStore.ActiveDictionary();
-    if (!dictionary)
-        return AsCaptionEn;
-    if (auto caption = dictionary->Find(AsKey))
+    if (auto caption = FStore.ActiveText(AsKey))
         return *caption;
-    dictionary->Add(AsKey, AsCaptionEn);
+    FStore.AddToActive(AsKey, AsCaptionEn);
     return AsCaptionEn;
 }

@@ -7,7 +7,9 @@
 #include <QSignalSpy>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 QByteArray Utf16(const QString& AsText)
@@ -84,7 +86,7 @@ TEST_F(LangStore, ValuesWithLineBreaksAndBackslashesComeBackAsTheyWere)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sValue);
         store.LoadFromData({});
-        store.Dictionary(store.AddLanguage(1031)).Add("resQueryFail", QString::fromUtf8(c.sValue));
+        store.AddEntry(store.AddLanguage(1031), "resQueryFail", QString::fromUtf8(c.sValue));
         const QByteArray data = store.SaveToData();
         EXPECT_TRUE(Text(data).contains("resQueryFail=" + QString::fromUtf8(c.sWritten) + "\r\n"));
         TLanguageStore again;
@@ -252,4 +254,31 @@ TEST(LocaleIds, LanguageIdentifiersMapToQtLocalesAndBack)
     EXPECT_EQ(LanguageDisplayName(1031), "Deutsch (Deutschland)");
     EXPECT_EQ(LanguageDisplayName(9999), "<unknown>");
     EXPECT_FALSE(LocaleOfLanguageId(9999));
+}
+
+TEST_F(LangStore, AnotherThreadReadsTextsWhileTheLanguageChanges)
+{
+    // The upgrade server's worker logs through LoadResText while the user switches languages.
+    TLanguageStore& program = gLanguageStore();
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        while (!done) {
+            const QString text = LoadResText(resQueryFail);
+            if (text != "Query fail" && text != "查询失败" && text != "Abfrage fehlgeschlagen")
+                ++wrong;
+        }
+    });
+    const QByteArray german = Utf16("[1031]\nresQueryFail=\"Abfrage fehlgeschlagen\"\n");
+    for (int i = 0; i < 300; ++i) {
+        if (i % 2 == 0)
+            program.LoadBuiltIn();
+        else
+            program.LoadFromData(german);
+        program.setiActive(i % 3 - 1);
+        program.AddToActive(QStringLiteral("cxGrid_Catg_%1").arg(i), QStringLiteral("x"));
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrong, 0);
 }
