@@ -12,14 +12,17 @@
 #include "uPublic.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -41,6 +44,23 @@ double CliRun(TTwoLanLab& ALab, const QStringList& AArgs)
     if (!p.waitForFinished(120000) || p.exitCode() != 0)
         return -1;
     return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Runs the event loop until `APred` holds, checking it after every turn, as the program's own loop would
+// react to an answer; false after `AiMs` milliseconds. (QTest::qWaitFor sleeps 10 ms between its turns, so a
+// read of one command after another would measure those sleeps.)
+bool WaitUntil(const std::function<bool()>& APred, int AiMs)
+{
+    QDeadlineTimer deadline(AiMs);
+    QTimer wake;  // the loop sleeps until an event comes; this one comes at the deadline
+    wake.setSingleShot(true);
+    wake.start(AiMs);
+    while (!APred()) {
+        if (deadline.hasExpired())
+            return APred();
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
 }
 
 } // namespace
@@ -98,7 +118,7 @@ int main(int argc, char* argv[])
             firstNs = lastNs = -1;
             clock.start();
             devs.LeftClick(0, 1);
-            if (!QTest::qWaitFor([&] { return dev->Queue().isEmpty() && w.Flow()->Grid().rowCount() > 0; }, 60000)) {
+            if (!WaitUntil([&] { return dev->Queue().isEmpty() && w.Flow()->Grid().rowCount() > 0; }, 60000)) {
                 std::printf("bench_read: the window's read did not end\n");
                 return 1;
             }

@@ -7,9 +7,11 @@
 #include <QContextMenuEvent>
 #include <QFontDatabase>
 #include <QFontMetrics>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QAccessible>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -77,6 +79,11 @@ QString Printable(const QString& text)
 TLogLineWidget::TLogLineWidget(QWidget* parent) : QAbstractScrollArea(parent)
 {
     TLogLineAccessible::Install();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const qreal refreshHz = screen && screen->refreshRate() > 1 ? screen->refreshRate() : 60;
+    FiFrameIntervalMs = std::max(1, int(1000 / refreshHz));
+    FFrameEnd.setSingleShot(true);
+    connect(&FFrameEnd, &QTimer::timeout, this, &TLogLineWidget::ShowInserted);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -151,16 +158,43 @@ void TLogLineWidget::Flush()
         Relayout();
     for (TLine& line : lines)
         AppendShown(std::move(line));
-    if (clear || !lines.empty())
-        UpdateScrollRange();
-    if (scroll)
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    if (clear || !lines.empty() || scroll)
-        viewport()->update();
     if ((clear || !lines.empty()) && QAccessible::isActive()) {
         QAccessibleEvent changed(this, QAccessible::ObjectReorder);
         QAccessible::updateAccessibility(&changed);
     }
+    FbRangeDue = FbRangeDue || clear || !lines.empty();
+    FbScrollDue = FbScrollDue || scroll;
+    // A clear is shown at once: the lines painted before may be gone.
+    if (clear)
+        FLastShown.invalidate();
+    if (FbRangeDue || FbScrollDue)
+        ShowInserted();
+}
+
+void TLogLineWidget::SetFrameIntervalMs(int AiMs)
+{
+    FiFrameIntervalMs = std::max(0, AiMs);
+    if (FFrameEnd.isActive())
+        FFrameEnd.start(std::max<qint64>(0, FiFrameIntervalMs - FLastShown.elapsed()));
+}
+
+void TLogLineWidget::ShowInserted()
+{
+    if (!FbRangeDue && !FbScrollDue)
+        return;
+    if (FLastShown.isValid() && FLastShown.elapsed() < FiFrameIntervalMs) {
+        if (!FFrameEnd.isActive())
+            FFrameEnd.start(int(FiFrameIntervalMs - FLastShown.elapsed()));
+        return;
+    }
+    FFrameEnd.stop();
+    if (FbRangeDue)
+        UpdateScrollRange();
+    if (FbScrollDue)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    FbRangeDue = FbScrollDue = false;
+    viewport()->update();
+    FLastShown.start();
 }
 
 const TLogLineWidget::TStyle& TLogLineWidget::StyleFor(int pointSize, bool bold) const

@@ -2,12 +2,16 @@
 // The log's view: an append-only list of coloured lines painted straight from memory.
 // Appending costs the same however many lines the view holds (nothing is laid out but the visible
 // lines), lines written from any thread are inserted in one batch per event-loop turn, and long lines
-// wrap at the view's width. Lines can be selected with the mouse or Ctrl+A and copied with Ctrl+C.
+// wrap at the view's width. The view repaints for new lines at most once a display frame: a module answering
+// command after command would otherwise cost a repaint of the log and its scroll bar per answer, faster than
+// any screen shows them. Lines can be selected with the mouse or Ctrl+A and copied with Ctrl+C.
 #include "uLineView.h"
 
 #include <QAbstractScrollArea>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QMutex>
+#include <QTimer>
 #include <atomic>
 #include <map>
 #include <vector>
@@ -33,8 +37,12 @@ public:
     void AppendLine(const QString& text) override;
     void RequestScrollToEnd() override;
 
-    // Inserts what is pending now; the event loop does this once per turn.
+    // Inserts what is pending now; the event loop does this once per turn. The new lines are painted, and
+    // the view follows them, at once when the last repaint is a frame interval ago, otherwise when it is.
     void Flush();
+    // The shortest time between two repaints for new lines; one display frame unless set.
+    int FrameIntervalMs() const { return FiFrameIntervalMs; }
+    void SetFrameIntervalMs(int AiMs);
 
     // What the view shows (after Flush), for the window's own use and for tests.
     qint64 ShownLineCount() const { return qint64(FLines.size()); }
@@ -78,6 +86,9 @@ private:
     void UpdateScrollRange();
     qint64 LineAtY(qint64 y) const;
     void ScheduleFlushLocked();
+    // Brings the scroll bar and the painted lines up to the inserted ones, or schedules that for the end of
+    // the current frame interval.
+    void ShowInserted();
 
     // Written by any thread under FMutex, moved to the shown lines on the widget's thread.
     mutable QMutex FMutex;
@@ -94,6 +105,12 @@ private:
     qint64 FiTotalHeight = 0;
     int FiLayoutCells = 0;     // cells per row the tops were computed for
     mutable std::map<int, TStyle> FStyles;
+    // Inserted lines not shown yet, and a scroll to the end not done yet.
+    bool FbRangeDue = false;
+    bool FbScrollDue = false;
+    int FiFrameIntervalMs;
+    QElapsedTimer FLastShown;
+    QTimer FFrameEnd;
     qint64 FiSelAnchor = -1;
     qint64 FiSelCursor = -1;
 };

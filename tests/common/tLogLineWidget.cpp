@@ -100,6 +100,61 @@ TEST(LogLineWidget, FollowsTheNewestLineButStaysWhereTheUserScrolledOtherwise)
     QTest::qWait(20);  // paints without trouble at any position
 }
 
+// Lines that come turn after turn (a module answering command after command) are inserted at once but
+// painted, and followed, once a frame: the frame here only ends when the test shortens it.
+TEST(LogLineWidget, LinesArrivingWithinAFrameArePaintedTogetherWhenItEnds)
+{
+    TLogLineWidget view;
+    view.resize(300, 120);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    struct TPaintCounter : QObject {
+        int iPaints = 0;
+        bool eventFilter(QObject*, QEvent* AEvent) override
+        {
+            iPaints += AEvent->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    view.viewport()->installEventFilter(&counter);
+    view.SetFrameIntervalMs(3600 * 1000);
+    QScrollBar* bar = view.verticalScrollBar();
+
+    for (int i = 0; i < 50; ++i)
+        view.AppendLine(QString::number(i));
+    view.RequestScrollToEnd();
+    Pump();
+    EXPECT_GT(bar->maximum(), 0) << "the first lines of a frame are shown at once";
+    EXPECT_EQ(bar->value(), bar->maximum());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.iPaints > 0; }));
+    const int paints = counter.iPaints;
+    const int maximum = bar->maximum();
+
+    for (int turn = 0; turn < 5; ++turn) {
+        view.AppendLine(QStringLiteral("later %1").arg(turn));
+        view.RequestScrollToEnd();
+        Pump();
+    }
+    EXPECT_EQ(view.ShownLineCount(), 55) << "inserted turn by turn";
+    EXPECT_TRUE(view.Text().endsWith(QStringLiteral("later 4")));
+    EXPECT_EQ(bar->maximum(), maximum) << "not shown before the frame ends";
+    EXPECT_EQ(counter.iPaints, paints);
+
+    view.SetFrameIntervalMs(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.iPaints > paints; }));
+    Pump();
+    EXPECT_EQ(counter.iPaints, paints + 1) << "one repaint for the five turns";
+    EXPECT_GT(bar->maximum(), maximum);
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the view follows the newest line";
+
+    // A clear is shown at once, whatever is left of the frame.
+    view.SetFrameIntervalMs(3600 * 1000);
+    view.Clear();
+    Pump();
+    EXPECT_EQ(view.ShownLineCount(), 0);
+    EXPECT_EQ(bar->maximum(), 0);
+}
+
 TEST(LogLineWidget, SelectedLinesAreCopiedAsText)
 {
     TLogLineWidget view;
