@@ -250,6 +250,12 @@ TEST_F(ProfileWindow, ResultsWindowRendersWithOneAndManyModulesInBothLanguages)
         SCOPED_TRACE(chinese ? "Chinese" : "English");
         UseChineseTexts(chinese);
         const QString lang = chinese ? QStringLiteral("zh") : QStringLiteral("en");
+        // The window starts in the language Cfg.ini remembers (the last window writes its own as it goes).
+        run.reset();
+        QFile cfg(dir.filePath("Cfg.ini"));
+        ASSERT_TRUE(cfg.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        cfg.write(QStringLiteral("[System]\nLocale=%1\n").arg(chinese ? 2052 : 0).toUtf8());
+        cfg.close();
         ASSERT_NO_FATAL_FAILURE(StartWindow(ciModules));
         const QString file = dir.filePath(QStringLiteral("site-%1.profile").arg(lang));
         AnswerFilesWith(file);
