@@ -15,6 +15,7 @@
 #include "uMain.h"
 #include "uNetTestKit.h"
 #include "uQuickBar.h"
+#include "uResText.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -210,6 +211,12 @@ protected:
     QString FsOldCwd;
 };
 
+// The program's own row-menu entries after the fixed ones; plug-in entries follow them.
+QStringList ProgramEntries()
+{
+    return {LoadResText(resCptLvMenuExportProfile), LoadResText(resCptLvMenuApplyProfile)};
+}
+
 QList<QPair<QString, QString>> ExampleOnly()
 {
     return {{QStringLiteral("libzykcfg_example_terminal.so"), QStringLiteral(ZYK_EXAMPLE_PLUGIN)}};
@@ -228,7 +235,9 @@ TEST_F(PluginWindow, WithoutPluginsTheMenusHoldOnlyTheirOwnItemsAndModuleTextsRe
         bar << QStringLiteral("spcPfm_") + n << QStringLiteral("btnPfm_") + n;
     EXPECT_EQ(BarItems(), bar);
     QMenu* menu = OpenRowMenu(1);
-    EXPECT_EQ(MenuTexts(menu).size(), 1 + TDevListLogic::meFixedCount + quick.size()) << MenuTexts(menu).join(" | ").toStdString();
+    const QStringList texts = MenuTexts(menu);
+    EXPECT_EQ(texts.size(), 1 + TDevListLogic::meFixedCount + ProgramEntries().size() + quick.size()) << texts.join(" | ").toStdString();
+    EXPECT_EQ(texts.mid(1 + TDevListLogic::meFixedCount, ProgramEntries().size()), ProgramEntries());
     EXPECT_FALSE(MenuTexts(menu).contains(csExampleCaption));
     menu->close();
     EXPECT_TRUE(Bridge().Manager().Loaded().isEmpty());
@@ -446,8 +455,9 @@ TEST_F(PluginWindow, ServicesBecomeEntriesAndButtonsByPositionAndCaptionAndOpenF
     QMenu* rowMenu = OpenRowMenu(1);
     const QStringList texts = MenuTexts(rowMenu);
     rowMenu->close();
-    ASSERT_GE(texts.size(), 1 + TDevListLogic::meFixedCount + 4);
-    EXPECT_EQ(texts.mid(1 + TDevListLogic::meFixedCount, 4),
+    const qsizetype firstPluginEntry = 1 + TDevListLogic::meFixedCount + ProgramEntries().size();
+    ASSERT_GE(texts.size(), firstPluginEntry + 4);
+    EXPECT_EQ(texts.mid(firstPluginEntry, 4),
               (QStringList{QStringLiteral("First tool"), QStringLiteral("Beta"), QStringLiteral("Not ready"), QStringLiteral("Last tool")}));
 
     // Each entry opens its own service for the menu's module, told everything about it; a service that is not
