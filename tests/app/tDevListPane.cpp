@@ -266,7 +266,7 @@ TEST_F(DevListPane, ARowsTipNamesTheLocalAddressItsModuleAnsweredOn)
     Answers(2);
     const QString dir = qEnvironmentVariable("ZYK_PANE_PNG_DIR");
     for (bool chinese : {false, true}) {
-        SetResTextTranslator(chinese ? TResTextTranslator(BuiltInChinese) : TResTextTranslator());
+        UseChineseTexts(chinese);
         pane->Retranslate();
         const QPoint at = CellCentre(1, TDevListModel::lcName);
         QHelpEvent help(QEvent::ToolTip, at, View()->viewport()->mapToGlobal(at));
