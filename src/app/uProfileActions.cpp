@@ -20,8 +20,8 @@ TProfileActions::TProfileActions(TMainFlow& AFlow, TDmDatabase& ADb, TRichEditCt
                       : QFileDialog::getOpenFileName(FWindow, AsTitle, QString(), AsFilter);
     };
     TDevListLogic& devs = FFlow.DevList();
-    devs.AddMenuEntry({LoadResText(resCptLvMenuExportProfile), {}, [this](TDevice* ADev) { ExportParams(ADev); }});
-    devs.AddMenuEntry({LoadResText(resCptLvMenuApplyProfile), {}, [this](TDevice* ADev) { ApplyProfile(ADev); }});
+    devs.AddMenuEntry({{}, {}, [this](TDevice* ADev) { ExportParams(ADev); }, &resCptLvMenuExportProfile});
+    devs.AddMenuEntry({{}, {}, [this](TDevice* ADev) { ApplyProfile(ADev); }, &resCptLvMenuApplyProfile});
 }
 
 TFrmProfileApply* TProfileActions::LastDialog() const { return FLastDialog; }

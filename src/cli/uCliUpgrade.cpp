@@ -131,19 +131,10 @@ private:
 
 // Hears every BOOTP request the server forwards; registered before the upgrade's logic, so the MAC that
 // asked is printed before what the logic makes of the request.
-class TBootpListener : public IObserver_FwUp {
+class TBootpListener : public TBootpOnlyObserver {
 public:
     explicit TBootpListener(TBootpWatch& AWatch) : FWatch(AWatch) {}
     void HandleBootpPkt(TBootpPacket& APacket, const TFwUpBinding&) override { FWatch.Asked(APacket.ChAddrMacText()); }
-    void HandleTftpTransferComplete(bool, const TPeerInfo&) override {}
-    void HandleReadFile(const TPeerInfo&, bool&, std::unique_ptr<QIODevice>&) override {}
-    void HandleTftpUdpRead() override {}
-    void ParamInit(const QString&, const QString&, const QString&, const QString&, int) override {}
-    bool StartUp(const QString&, const QString&, const QString&, const QString&, int) override { return false; }
-    QString GetDevIp() const override { return {}; }
-    QString GetDevMac() const override { return {}; }
-    bool bEnable() const override { return true; }
-    void setbEnable(bool) override {}
 
 private:
     TBootpWatch& FWatch;

@@ -39,18 +39,9 @@ bool CheckAgainstHistory(TCliContext& ACtx, const TFwUpHistory& AHistory, const 
 QHash<QString, QString> VersionsBefore(TCliContext& ACtx, const QHash<QString, QString>& AMacLoIps);
 
 // Hears every BOOTP request the server forwards and keeps the tag each MAC announced (any thread).
-class TCliTagNotes : public IObserver_FwUp {
+class TCliTagNotes : public TBootpOnlyObserver {
 public:
     void HandleBootpPkt(TBootpPacket& APacket, const TFwUpBinding&) override;
-    void HandleTftpTransferComplete(bool, const TPeerInfo&) override {}
-    void HandleReadFile(const TPeerInfo&, bool&, std::unique_ptr<QIODevice>&) override {}
-    void HandleTftpUdpRead() override {}
-    void ParamInit(const QString&, const QString&, const QString&, const QString&, int) override {}
-    bool StartUp(const QString&, const QString&, const QString&, const QString&, int) override { return false; }
-    QString GetDevIp() const override { return {}; }
-    QString GetDevMac() const override { return {}; }
-    bool bEnable() const override { return true; }
-    void setbEnable(bool) override {}
 
     // Writes the tags heard (and with AiSize >= 0 the image's size for its tag) into the history file; a
     // failure to write is said, not fatal.

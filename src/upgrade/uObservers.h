@@ -38,6 +38,21 @@ public:
     virtual void setbEnable(bool AbEnable) = 0;
 };
 
+// An observer that only listens to the BOOTP requests the server forwards: it takes part in no upgrade of its
+// own (no module, no file, never started) and stays enabled.
+class TBootpOnlyObserver : public IObserver_FwUp {
+public:
+    void HandleTftpTransferComplete(bool, const TPeerInfo&) override {}
+    void HandleReadFile(const TPeerInfo&, bool&, std::unique_ptr<QIODevice>&) override {}
+    void HandleTftpUdpRead() override {}
+    void ParamInit(const QString&, const QString&, const QString&, const QString&, int) override {}
+    bool StartUp(const QString&, const QString&, const QString&, const QString&, int) override { return false; }
+    QString GetDevIp() const override { return {}; }
+    QString GetDevMac() const override { return {}; }
+    bool bEnable() const override { return true; }
+    void setbEnable(bool) override {}
+};
+
 class ISubject_FwUp {
 public:
     virtual ~ISubject_FwUp() = default;

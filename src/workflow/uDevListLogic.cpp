@@ -159,7 +159,11 @@ std::optional<TrLvMenu> TDevListLogic::RowMenu(int AiRow) const
     menu.Entries = {{LoadResText(resCptLvMenuRead), {}, {}},
                     {LoadResText(resCptLvMenuWeb), {}, {}},
                     {LoadResText(resCptLvMenuFwUp), {}, {}}};
-    menu.Entries += FExtraEntries;
+    for (TrLvMenuEntry entry : FExtraEntries) {
+        if (entry.pCaptionText)
+            entry.sCaption = LoadResText(*entry.pCaptionText);
+        menu.Entries.append(entry);
+    }
     return menu;
 }
 

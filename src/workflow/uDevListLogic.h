@@ -5,6 +5,7 @@
 // warning, hide or show an action) comes back as signals or through IDevListView.
 #include "uDevListModel.h"
 #include "uFirewallCheck.h"
+#include "uResText.h"
 
 #include <QList>
 #include <QObject>
@@ -32,6 +33,9 @@ struct TrLvMenuEntry {
     QString sCaption;
     QString sHint;
     std::function<void(TDevice*)> OnClick;
+    // The program's own entries name their text, so their caption follows the active language; entries made from
+    // the database or by plug-ins keep the caption they were given.
+    const TResText* pCaptionText = nullptr;
 };
 
 // The row menu for one row: its title (the row's MAC) and its entries, fixed ones first.

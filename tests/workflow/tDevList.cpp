@@ -354,6 +354,22 @@ TEST_F(DevList, RowMenuIsTitledWithTheMacAndItsEntriesActOnThatDevice)
     EXPECT_EQ(read.size(), 1);
 }
 
+TEST_F(DevList, EntriesNamingTheirTextFollowTheLanguageAndOthersKeepTheirCaption)
+{
+    Answer(10);
+    logic.AddMenuEntry({{}, {}, [](TDevice*) {}, &resCptLvMenuExportProfile});
+    logic.AddMenuEntry({QStringLiteral("Terminal"), {}, [](TDevice*) {}});
+    for (const bool chinese : {false, true, false}) {
+        UseChineseTexts(chinese);
+        const std::optional<TrLvMenu> menu = logic.RowMenu(0);
+        ASSERT_TRUE(menu.has_value());
+        ASSERT_EQ(menu->Entries.size(), TDevListLogic::meFixedCount + 2);
+        EXPECT_EQ(menu->Entries[TDevListLogic::meFixedCount].sCaption,
+                  chinese ? QStringLiteral("导出参数…") : QStringLiteral("Export parameters…"));
+        EXPECT_EQ(menu->Entries[TDevListLogic::meFixedCount + 1].sCaption, QLatin1String("Terminal"));
+    }
+}
+
 TEST_F(DevList, UpgradeEntryShowsTheFirewallMessageOnlyWhenBlocked)
 {
     struct TView : IDevListView {
