@@ -77,7 +77,7 @@ TFrmInspector::TFrmInspector(QObject* ARoot, QWidget* AParent) : QWidget(AParent
         FTree->expandAll();
     });
     connect(FTree->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& ACurrent) { ShowComponent(ACurrent); });
+            [this](const QModelIndex& ACurrent) { ShowObject(ACurrent); });
     // Values are read again each second while the window is open, so they stay the live ones.
     FLiveTimer = new QTimer(this);
     FLiveTimer->setInterval(ciLiveMs);
@@ -116,7 +116,7 @@ void TFrmInspector::Rebuild()
 
 QWidget* TFrmInspector::Highlight() const { return FHighlight.get(); }
 
-void TFrmInspector::ShowComponent(const QModelIndex& AProxyIndex)
+void TFrmInspector::ShowObject(const QModelIndex& AProxyIndex)
 {
     QObject* object = FTreeModel->ObjectOf(FFilterModel->mapToSource(AProxyIndex));
     FPropertyModel->SetObject(object);
@@ -130,7 +130,7 @@ void TFrmInspector::HighlightObject(QObject* AObject)
     QWidget* widget = ShownWidget(AObject);
     if (!widget)
         return;
-    // A frame of its own over the component, on top of every window, that lets clicks through.
+    // A frame of its own over the widget, on top of every window, that lets clicks through.
     FHighlight = std::make_unique<QRubberBand>(QRubberBand::Rectangle);
     FHighlight->setObjectName(QStringLiteral("InspectorHighlight"));
     FHighlight->setAttribute(Qt::WA_TransparentForMouseEvents);

@@ -1,7 +1,7 @@
 #pragma once
-// The component inspector, opened from the "UI debug" button: the main window's components as a tree
-// (object name, class) with a filter box, and the chosen component's properties, read live. Choosing a
-// component that is on screen outlines it for a moment.
+// TFrmInspector: a debugging window over a QObject tree. Left, every object below the root by object name and
+// class, narrowed by the text typed above it; right, the Qt properties of the object picked, refreshed every
+// second. Picking a widget on screen draws a frame around it for a moment.
 #include <QPointer>
 #include <QWidget>
 #include <memory>
@@ -30,11 +30,11 @@ public:
     void Retranslate();
 
 public slots:
-    // Takes the tree again (components came or went) and keeps the filter.
+    // Takes the tree again (objects came or went) and keeps the filter.
     void Rebuild();
 
 private:
-    void ShowComponent(const QModelIndex& AProxyIndex);
+    void ShowObject(const QModelIndex& AProxyIndex);
     void HighlightObject(QObject* AObject);
 
     TComponentTreeModel* FTreeModel = nullptr;

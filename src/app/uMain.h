@@ -78,9 +78,9 @@ public:
     TLanguageSwitch& Languages() const { return *FLanguages; }
     // The drop-down of the language button: "English", then one entry per language of Language.ini.
     QMenu* LanguageMenu() const { return FLangMenu; }
-    // The component inspector while it is open, else null.
+    // The inspector window while it is open, else null.
     TFrmInspector* Inspector() const { return FInspector; }
-    // Opens the component inspector over this window, or brings it to the front.
+    // Opens the inspector over this window, or brings it to the front.
     void OpenInspector();
 
 protected:

@@ -1,5 +1,5 @@
 #pragma once
-// The component inspector's models, without widgets: a tree of a root object and every object below it
+// The inspector's models, without widgets: a tree of a root object and every object below it
 // (object name, class), and a table of one object's properties read from its meta-object (and its dynamic
 // properties) each time the view asks, so the values are the live ones.
 #include <QAbstractItemModel>

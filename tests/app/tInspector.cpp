@@ -1,7 +1,7 @@
-// The component inspector over the main window, inside a throwaway lab (root; skips and says why elsewhere):
-// the debug switch reveals "UI debug", which opens it; the tree lists the window's components, the filter
-// box narrows them, the chosen component's properties are read live and it is outlined on screen for a
-// moment; everything is reachable through the accessibility interfaces; rendered in both languages.
+// The inspector over the main window, inside a throwaway lab (root; skips and says why elsewhere): typing the
+// debug word shows "UI debug", whose click opens it; its tree holds the window's objects, typing narrows it,
+// picking an object shows its current property values and frames it on screen briefly; each part has an
+// accessible name; pictures in both languages.
 #include "uAppRun.h"
 #include "uInspector.h"
 #include "uLangStore.h"
@@ -71,7 +71,7 @@ protected:
 
 } // namespace
 
-TEST_F(Inspector, TheDebugSwitchOpensItAndItListsFiltersAndShowsTheWindowsComponents)
+TEST_F(Inspector, TheDebugSwitchOpensItAndItListsFiltersAndShowsTheWindowsObjects)
 {
     TAppRun run(dir.path());
     run.Start();
@@ -86,7 +86,7 @@ TEST_F(Inspector, TheDebugSwitchOpensItAndItListsFiltersAndShowsTheWindowsCompon
     ASSERT_NE(inspector, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(inspector));
 
-    // The window's components by name and class; the inspector itself is not among them.
+    // The window's objects by name and class; the inspector itself is not among them.
     const QAbstractItemModel* tree = inspector->TreeView()->model();
     const QStringList rows = Rows(tree);
     for (const char* row : {"MainToolBar:QToolBar", "ActionSearch:QAction", "MainLogView:TLogLineWidget",
@@ -94,7 +94,7 @@ TEST_F(Inspector, TheDebugSwitchOpensItAndItListsFiltersAndShowsTheWindowsCompon
         EXPECT_TRUE(rows.contains(QString::fromLatin1(row))) << row;
     EXPECT_FALSE(rows.join(' ').contains("FrmInspector"));
 
-    // The filter keeps what matches by name or class, with the components it lies in.
+    // The filter keeps what matches by name or class, with the objects it lies in.
     QTest::keyClicks(inspector->FilterEdit(), QStringLiteral("actionsearch"));
     const QStringList filtered = Rows(tree);
     EXPECT_TRUE(filtered.contains("ActionSearch:QAction"));

@@ -1,4 +1,4 @@
-// The component inspector's models over a small tree of objects: names and classes in tree order, objects
+// The inspector's models over a small tree of objects: names and classes in tree order, objects
 // that go, the filter the inspector puts over the tree, and property values read live.
 #include "uComponentModel.h"
 
