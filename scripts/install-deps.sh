@@ -24,3 +24,36 @@ if [ ${#missing[@]} -gt 0 ]; then
   $SUDO apt-get update
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+# The Ansible collection's test runs its own sshd per simulated site; the host itself must never be left serving
+# SSH. While openssh-server installs, a policy-rc.d forbids starting services (unless one is already in place,
+# as in containers), and whatever started anyway is stopped and disabled afterwards.
+SSH_PACKAGES=(ansible-core openssh-server)
+missing=()
+for p in "${SSH_PACKAGES[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  policy=/usr/sbin/policy-rc.d
+  placed=0
+  if [ ! -e "$policy" ]; then
+    printf '#!/bin/sh\n# placed by ZykCfg install-deps.sh while installing openssh-server\nexit 101\n' | $SUDO tee "$policy" >/dev/null
+    $SUDO chmod 755 "$policy"
+    placed=1
+  fi
+  status=0
+  $SUDO apt-get update && $SUDO apt-get install -y --no-install-recommends "${missing[@]}" || status=$?
+  if [ "$placed" -eq 1 ]; then $SUDO rm -f "$policy"; fi
+  # Only an sshd this step brought is stopped: one the machine already served SSH with stays as it was.
+  if [[ " ${missing[*]} " == *" openssh-server "* ]]; then
+    if command -v systemctl >/dev/null 2>&1 && [ -d /run/systemd/system ]; then
+      $SUDO systemctl disable --now ssh.service ssh.socket >/dev/null 2>&1 || true
+    fi
+    if [ -x /etc/init.d/ssh ]; then
+      $SUDO /etc/init.d/ssh stop >/dev/null 2>&1 || true
+      $SUDO update-rc.d ssh disable >/dev/null 2>&1 || true
+    fi
+  fi
+  [ "$status" -eq 0 ] || exit "$status"
+fi
