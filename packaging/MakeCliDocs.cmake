@@ -17,7 +17,7 @@ endif()
 
 # Each command's help page becomes a subsection of COMMANDS, kept as printed.
 execute_process(COMMAND ${CLI} --help OUTPUT_VARIABLE usage RESULT_VARIABLE rc)
-string(REGEX MATCH "Commands:\n(.*)\n\n" section "${usage}")
+string(REGEX MATCH "Commands:\n(.*)\n\nOptions of every command:" section "${usage}")
 string(REPLACE "\n" ";" lines "${CMAKE_MATCH_1}")
 set(include "[COMMANDS]\n")
 foreach(line IN LISTS lines)

@@ -7,6 +7,26 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+namespace {
+
+// Subcommands whose --json output is still their own objects, not yet the records of uCliJson.h: no summary
+// is added to it until they write records.
+const QStringList ciUnconvertedJson{QStringLiteral("upgrade"), QStringLiteral("export"), QStringLiteral("diff"), QStringLiteral("apply")};
+
+// A command line that was refused before a context existed still ends its --json output with the summary.
+int Refuse(QTextStream& AOut, QTextStream& AErr, const QStringList& AArgs, const QString& AsMessage)
+{
+    AErr << "zykcfg-cli: " << AsMessage << Qt::endl;
+    if (AArgs.contains(QStringLiteral("--json"))) {
+        TCliJson json(AOut);
+        json.SetMessage(AsMessage);
+        json.Finish(ciExitUsage);
+    }
+    return ciExitUsage;
+}
+
+}  // namespace
+
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
@@ -16,37 +36,36 @@ int main(int argc, char** argv)
     QTextStream err(stderr);
 
     const QStringList args = app.arguments();
-    if (args.size() < 2 || args[1] == QLatin1String("--help") || args[1] == QLatin1String("-h") || args[1] == QLatin1String("help")) {
-        PrintCliUsage(args.size() < 2 ? err : out);
+    const QString first = args.value(1);
+    if (args.size() < 2 || first == QLatin1String("--help") || first == QLatin1String("-h") || first == QLatin1String("help")
+        || first == QLatin1String("--help-all")) {
+        QTextStream& to = args.size() < 2 ? err : out;
+        to << (first == QLatin1String("--help-all") ? CliFullHelp() : CliUsage());
+        to.flush();
         return args.size() < 2 ? ciExitUsage : ciExitOk;
     }
-    if (args[1] == QLatin1String("--version") || args[1] == QLatin1String("-v")) {
+    if (first == QLatin1String("--version") || first == QLatin1String("-v")) {
         out << "zykcfg-cli " << QCoreApplication::applicationVersion() << Qt::endl;
         return ciExitOk;
     }
     const TCliCommand* command = nullptr;
     for (const TCliCommand& c : CliCommands())
-        if (c.sName == args[1])
+        if (c.sName == first)
             command = &c;
-    if (!command) {
-        err << "zykcfg-cli: unknown command " << args[1] << " (see zykcfg-cli --help)" << Qt::endl;
-        return ciExitUsage;
-    }
+    if (!command)
+        return Refuse(out, err, args, QStringLiteral("unknown command %1 (see zykcfg-cli --help)").arg(first));
 
     QCommandLineParser parser;
     parser.setApplicationDescription(command->sSummary);
-    parser.addHelpOption();
-    parser.addVersionOption();
+    AddHelpCliOptions(parser);
     parser.addPositionalArgument(command->sName, QStringLiteral("The command."), command->sName + QLatin1Char(' ') + command->sArgs);
     AddCommonCliOptions(parser);
     if (command->AddOptions)
         command->AddOptions(parser);
-    if (!parser.parse(args)) {
-        err << "zykcfg-cli: " << parser.errorText() << " (see zykcfg-cli " << command->sName << " --help)" << Qt::endl;
-        return ciExitUsage;
-    }
+    if (!parser.parse(args))
+        return Refuse(out, err, args, QStringLiteral("%1 (see zykcfg-cli %2 --help)").arg(parser.errorText(), command->sName));
     if (parser.isSet(QStringLiteral("help")) || parser.isSet(QStringLiteral("help-all"))) {
-        out << CliCommandHelp(*command);
+        out << CliCommandHelp(*command, parser.isSet(QStringLiteral("help-all")) ? shListed : shPointer);
         return ciExitOk;
     }
     if (parser.isSet(QStringLiteral("version"))) {
@@ -55,7 +74,12 @@ int main(int argc, char** argv)
     }
     TCliContext ctx(parser, out, err);
     QString problem;
+    int exit = ciExitOk;
     if (!ctx.LoadSettings(problem) || !ctx.CheckTransportOptions(problem))
-        return ctx.Fail(problem, ciExitUsage);
-    return command->Run(ctx);
+        exit = ctx.Fail(problem, ciExitUsage);
+    else
+        exit = command->Run(ctx);
+    if (ctx.bJson() && !ciUnconvertedJson.contains(command->sName))
+        ctx.Json().Finish(exit);
+    return exit;
 }

@@ -56,6 +56,19 @@ public:
     virtual QList<TDevice*> Discover(int AiWaitMs, int AiCount, QString& AsError) = 0;
     // The module named by `AsTarget` (checked by the kind's CheckTarget); nullptr with a message when absent.
     virtual TDevice* FindTarget(const QString& AsTarget, int AiWaitMs, QString& AsError) = 0;
+    // The modules of `ATargets`, in their order; empty with a message when one is absent. A transport that
+    // searches looks for all of them at once.
+    virtual QList<TDevice*> FindTargets(const QStringList& ATargets, int AiWaitMs, QString& AsError)
+    {
+        QList<TDevice*> found;
+        for (const QString& target : ATargets) {
+            TDevice* dev = FindTarget(target, AiWaitMs, AsError);
+            if (!dev)
+                return {};
+            found << dev;
+        }
+        return found;
+    }
     // What may be wrong when a module answered none of its orders; empty when the transport knows no reason.
     virtual QString SilenceHint() const { return {}; }
 };

@@ -15,8 +15,7 @@ struct TOptionWord {
 QList<TOptionWord> CommandOptions(const TCliCommand& ACommand)
 {
     QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addVersionOption();
+    AddHelpCliOptions(parser);
     AddCommonCliOptions(parser);
     if (ACommand.AddOptions)
         ACommand.AddOptions(parser);
@@ -108,5 +107,5 @@ int RunCompletion(TCliContext& ACtx)
 
 ZYK_CLI_COMMAND(Completion, {QStringLiteral("completion"), QString(),
                              QStringLiteral("Print a bash completion script of these commands and their options "
-                                            "(source it, or save it as ~/.local/share/bash-completion/completions/zykcfg-cli)."),
+                                            "(source it, or save it as zykcfg-cli in ~/.local/share/bash-completion/completions)."),
                              nullptr, RunCompletion});

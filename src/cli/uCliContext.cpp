@@ -46,26 +46,6 @@ void TCliLogView::AppendLine(const QString& AText)
     }
 }
 
-void AddCommonCliOptions(QCommandLineParser& AParser, bool AbWithTransports)
-{
-    AParser.addOptions({
-        {QStringLiteral("cfg"), QStringLiteral("Settings file (default: the window's Cfg.ini, beside the program or in ~/.config/zykcfg, if there)."), QStringLiteral("FILE")},
-        {QStringLiteral("db"), QStringLiteral("Command database (default: the window's data.db or Kivvet.db, else the one beside the program)."), QStringLiteral("FILE")},
-        {QStringLiteral("search-word"), QStringLiteral("Discovery keyword (Cfg.ini [Search] Word)."), QStringLiteral("WORD")},
-        {QStringLiteral("search-port"), QStringLiteral("Discovery and command port (Cfg.ini [Search] Port)."), QStringLiteral("PORT")},
-        {QStringLiteral("interval"), QStringLiteral("Send interval in ms (Cfg.ini [AT] ATUdpSendIntervalMs)."), QStringLiteral("MS")},
-        {QStringLiteral("resend"), QStringLiteral("Resends of an unanswered order (Cfg.ini [AT] ATMaxReSendNum)."), QStringLiteral("N")},
-        {QStringLiteral("wait"), QStringLiteral("How long discovery waits for answers, in ms (1000)."), QStringLiteral("MS")},
-        {QStringLiteral("json"), QStringLiteral("One JSON object per line instead of a table.")},
-        {QStringLiteral("log"), QStringLiteral("Print every frame sent and received on stderr.")},
-    });
-    if (!AbWithTransports)
-        return;
-    for (const TCliTransportKind& kind : CliTransports())
-        if (kind.AddOptions)
-            kind.AddOptions(AParser);
-}
-
 TCliContext::TCliContext(QCommandLineParser& AParser, QTextStream& AOut, QTextStream& AErr)
     : FParser(AParser), FOut(AOut), FErr(AErr)
 {
@@ -81,6 +61,8 @@ int TCliContext::Fail(const QString& AsMessage, int AiExit)
 {
     FOut.flush();
     FErr << "zykcfg-cli: " << AsMessage << Qt::endl;
+    if (bJson())
+        FJson.SetMessage(AsMessage);
     return AiExit;
 }
 
@@ -88,6 +70,8 @@ void TCliContext::Warn(const QString& AsMessage)
 {
     FOut.flush();
     FErr << "zykcfg-cli: " << AsMessage << Qt::endl;
+    if (bJson())
+        FJson.Record(QStringLiteral("warning"), {{CliField::sMessage, AsMessage}});
 }
 
 bool TCliContext::bJson() const { return FParser.isSet(QStringLiteral("json")); }
@@ -98,8 +82,8 @@ bool TCliContext::LoadSettings(QString& AsError)
     if (cfg.isEmpty() && QFileInfo::exists(GetCfgFileName()))
         cfg = GetCfgFileName();
     if (!cfg.isEmpty()) {
-        if (!QFileInfo(cfg).isFile()) {
-            AsError = QStringLiteral("settings file %1 not found").arg(cfg);
+        if (const QString problem = CliInputFileProblem(cfg, QStringLiteral("settings file")); !problem.isEmpty()) {
+            AsError = problem;
             return false;
         }
         // Read as the window reads it, by the program's settings objects; never written from here.
@@ -151,8 +135,8 @@ bool TCliContext::LoadSettings(QString& AsError)
 
 bool TCliContext::OpenDb(TDmDatabase& ADb, QString& AsError)
 {
-    if (!QFileInfo(FsDbFile).isFile()) {
-        AsError = QStringLiteral("command database %1 not found (give one with --db)").arg(FsDbFile);
+    if (const QString problem = CliInputFileProblem(FsDbFile, QStringLiteral("command database")); !problem.isEmpty()) {
+        AsError = problem + QStringLiteral(" (give one with --db)");
         return false;
     }
     // Never written by this program: the schema of a foreign file is left as it is.
@@ -259,6 +243,41 @@ TDevice* TCliContext::Target(const QString& AsTarget, int& AiExit)
     return dev;
 }
 
+QList<TDevice*> TCliContext::Targets(const QStringList& ATargets, int& AiExit)
+{
+    QStringList targets;
+    for (const QString& target : ATargets) {
+        if (const QString problem = TargetProblem(target); !problem.isEmpty()) {
+            AiExit = Fail(problem, ciExitUsage);
+            return {};
+        }
+        if (!targets.contains(target))
+            targets << target;
+    }
+    TCliTransport* t = Transport();
+    if (!t) {
+        AiExit = ciExitSetup;
+        return {};
+    }
+    QString problem;
+    QList<TDevice*> devs;
+    for (TDevice* dev : t->FindTargets(targets, iWaitMs(), problem))
+        if (!devs.contains(dev))
+            devs << dev;  // a MAC and the address of one module
+    if (devs.isEmpty())
+        AiExit = Fail(problem, ciExitFailed);
+    return devs;
+}
+
+QString TCliContext::TargetProblem(const QString& AsArg) const
+{
+    const TCliTransportKind* kind = ChosenKind();
+    if (!kind || !kind->CheckTarget)
+        return QStringLiteral("no transport names modules");
+    QString problem;
+    return kind->CheckTarget(AsArg, problem) ? QString() : problem;
+}
+
 const TCliTransportKind* TCliContext::ChosenKind() const
 {
     for (const TCliTransportKind& kind : CliTransports())
@@ -300,34 +319,58 @@ void TCliContext::DumpLog()
 
 std::vector<TCliResult> TCliContext::RunOrders(TDevice* ADev, const QList<TOrder*>& AOrders, bool AbGoOnAfterFailure)
 {
-    TOrderRunner runner(FHub);
-    runner.setbGoOnAfterFailure(AbGoOnAfterFailure);
+    return RunOrdersOnEach({ADev}, {AOrders}, AbGoOnAfterFailure).front();
+}
+
+std::vector<std::vector<TCliResult>> TCliContext::RunOrdersOnEach(const QList<TDevice*>& ADevs, const QList<QList<TOrder*>>& AOrders,
+                                                                  bool AbGoOnAfterFailure)
+{
+    std::vector<std::unique_ptr<TOrderRunner>> runners;
     TCliWait wait;
-    QObject::connect(&runner, &TOrderRunner::Finished, [&wait] { wait.Done(); });
-    // The time-out of the last resend plus the tick that reports it, with room to spare.
-    const int limitMs = (iReSendNum() + 4) * iIntervalMs() * (int(AOrders.size()) + 1);
-    if (runner.Run(ADev, AOrders) && runner.bRunning())
-        wait.Exec(limitMs);
-    std::vector<TCliResult> results;
-    for (TOrder* o : AOrders) {
-        TCliResult r;
-        r.Order = o;
-        if (TQueryOrder* q = o->AsQueryOrder())
-            r.sCmd = q->sCmdWord();
-        else if (TSaveOrder* s = o->AsSaveOrder()) {
-            r.sCmd = s->sCmdWord();
-            r.sValues = s->sToSendText().section(QLatin1Char('='), 1);
-            r.sValues.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
-        }
-        r.Status = o->OrderStatus();
-        for (const TOrderRunResult& done : runner.Results())
-            if (done.Order == o && done.bReported) {
-                r.bReported = true;
-                r.Status = done.Status;
-            }
-        results.push_back(r);
+    int open = 0;
+    qsizetype most = 0;
+    for (qsizetype i = 0; i < ADevs.size(); ++i) {
+        auto runner = std::make_unique<TOrderRunner>(FHub);
+        runner->setbGoOnAfterFailure(AbGoOnAfterFailure);
+        QObject::connect(runner.get(), &TOrderRunner::Finished, wait.Context(), [&wait, &open] {
+            if (--open == 0)
+                wait.Done();
+        });
+        ++open;
+        if (!runner->Run(ADevs[i], AOrders[i]))
+            --open;
+        most = qMax(most, AOrders[i].size());
+        runners.push_back(std::move(runner));
     }
-    return results;
+    // The modules are served side by side: the longest queue's time-outs of the last resend plus the tick
+    // that reports them, with room to spare.
+    const int limitMs = (iReSendNum() + 4) * iIntervalMs() * (int(most) + 1);
+    if (open > 0)
+        wait.Exec(limitMs);
+    std::vector<std::vector<TCliResult>> all;
+    for (qsizetype i = 0; i < ADevs.size(); ++i) {
+        std::vector<TCliResult> results;
+        for (TOrder* o : AOrders[i]) {
+            TCliResult r;
+            r.Order = o;
+            if (TQueryOrder* q = o->AsQueryOrder())
+                r.sCmd = q->sCmdWord();
+            else if (TSaveOrder* s = o->AsSaveOrder()) {
+                r.sCmd = s->sCmdWord();
+                r.sValues = s->sToSendText().section(QLatin1Char('='), 1);
+                r.sValues.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+            }
+            r.Status = o->OrderStatus();
+            for (const TOrderRunResult& done : runners[size_t(i)]->Results())
+                if (done.Order == o && done.bReported) {
+                    r.bReported = true;
+                    r.Status = done.Status;
+                }
+            results.push_back(r);
+        }
+        all.push_back(std::move(results));
+    }
+    return all;
 }
 
 void TCliContext::PrintJson(const QJsonObject& AObj)
@@ -386,7 +429,25 @@ QString TCliContext::StatusText(TOrderStatus AStatus)
     return QStringLiteral("not sent");
 }
 
-int TCliContext::ReportResults(TDevice* ADev, const std::vector<TCliResult>& AResults, bool AbShowValues)
+QString TCliContext::ResultProblem(const TDevice* ADev, const TCliResult& AResult, const QString& AsFirstFailed)
+{
+    switch (AResult.Status) {
+    case osSuccess:
+        break;
+    case osFailure: {
+        const QString value = AnswerValue(AResult.sCmd, AResult.Order->sNewRcv());
+        return QStringLiteral("module %1 answered %2").arg(DevText(ADev), value.isEmpty() ? QStringLiteral("nothing it could mean") : value);
+    }
+    case osRequestTimedOut:
+    case osWaitResult:
+        return QStringLiteral("no answer from module %1 (sent %2 times)").arg(DevText(ADev)).arg(AResult.Order->iSendedNum() + 1);
+    case osUnExecuted:
+        return QStringLiteral("not sent, the module's remaining orders were dropped after %1").arg(AsFirstFailed);
+    }
+    return {};
+}
+
+int TCliContext::ReportResults(TDevice* ADev, const std::vector<TCliResult>& AResults)
 {
     int width = 4;
     for (const TCliResult& r : AResults)
@@ -394,67 +455,39 @@ int TCliContext::ReportResults(TDevice* ADev, const std::vector<TCliResult>& ARe
     QStringList problems;
     QString firstFailed;
     for (const TCliResult& r : AResults) {
-        const QString answer = r.Order->sNewRcv();
-        const QString value = AnswerValue(r.sCmd, answer);
+        const QString problem = ResultProblem(ADev, r, firstFailed);
         if (bJson()) {
-            QJsonObject o{{QStringLiteral("mac"), ADev->DsMac()},
-                          {QStringLiteral("ip"), ADev->DsIp()},
-                          {QStringLiteral("cmd"), r.sCmd},
-                          {QStringLiteral("status"), StatusText(r.Status)}};
-            if (r.Order->AsSaveOrder())
-                o.insert(QStringLiteral("values"), r.sValues);
-            if (r.Status == osSuccess && AbShowValues) {
-                o.insert(QStringLiteral("value"), value);
-                if (TQueryOrder* q = r.Order->AsQueryOrder()) {
-                    QJsonObject params;
-                    for (int i = 0; i < q->Params().Count(); ++i)
-                        params.insert(q->Params().GetItem(i)->sParamName(), q->Params().GetItem(i)->sParamQueried());
-                    if (!params.isEmpty())
-                        o.insert(QStringLiteral("params"), params);
-                }
-            }
-            if (r.Status == osFailure)
-                o.insert(QStringLiteral("answer"), value);
-            PrintJson(o);
+            QJsonObject o = TCliJson::ModuleFields(ADev);
+            o.insert(CliField::sCommand, r.sCmd);
+            o.insert(CliField::sValue, r.sValues);
+            o.insert(CliField::sStatus, StatusText(r.Status));
+            if (!problem.isEmpty())
+                o.insert(CliField::sMessage, problem);
+            FJson.Record(QStringLiteral("result"), o);
         } else {
-            QString shown = StatusText(r.Status);
-            if (r.Status == osSuccess && AbShowValues)
-                shown = value;
-            else if (r.Order->AsSaveOrder() && r.Status == osSuccess)
-                shown = QStringLiteral("OK");
-            FOut << r.sCmd.leftJustified(width) << "  " << shown;
-            if (r.Order->AsSaveOrder())
-                FOut << "  (" << r.sValues << ')';
-            FOut << '\n';
+            FOut << r.sCmd.leftJustified(width) << "  " << (r.Status == osSuccess ? QStringLiteral("OK") : StatusText(r.Status)) << "  (" << r.sValues << ")\n";
         }
-        switch (r.Status) {
-        case osSuccess:
-            break;
-        case osFailure:
-            problems << QStringLiteral("%1: module %2 answered %3").arg(r.sCmd, DevText(ADev), value.isEmpty() ? QStringLiteral("nothing it could mean") : value);
-            break;
-        case osRequestTimedOut:
-        case osWaitResult:
-            problems << QStringLiteral("%1: no answer from module %2 (sent %3 times)").arg(r.sCmd, DevText(ADev)).arg(r.Order->iSendedNum() + 1);
-            break;
-        case osUnExecuted:
-            problems << QStringLiteral("%1: not sent, the module's remaining orders were dropped after %2").arg(r.sCmd, firstFailed);
-            break;
-        }
+        if (!problem.isEmpty())
+            problems << QStringLiteral("%1: %2").arg(r.sCmd, problem);
         if (r.Status != osSuccess && r.Status != osUnExecuted && firstFailed.isEmpty())
             firstFailed = r.sCmd;
     }
     FOut.flush();
     if (problems.isEmpty())
         return ciExitOk;
-    if (!FLog.bEcho && Parser().isSet(QStringLiteral("log")))
-        DumpLog();
     for (const QString& p : problems)
         Fail(p, ciExitFailed);
-    const bool anyAnswer = std::any_of(AResults.begin(), AResults.end(), [](const TCliResult& r) { return r.Status == osSuccess || r.Status == osFailure; });
-    const bool anyTimedOut = std::any_of(AResults.begin(), AResults.end(), [](const TCliResult& r) { return r.Status == osRequestTimedOut || r.Status == osWaitResult; });
-    if (!anyAnswer && anyTimedOut && FTransport)
+    ExplainFailures(std::any_of(AResults.begin(), AResults.end(), [](const TCliResult& r) { return r.Status == osSuccess || r.Status == osFailure; }));
+    if (bJson())
+        FJson.SetMessage(QStringLiteral("%1 of %2 commands failed").arg(problems.size()).arg(AResults.size()));
+    return ciExitFailed;
+}
+
+void TCliContext::ExplainFailures(bool AbAnyAnswer)
+{
+    if (!FLog.bEcho && Parser().isSet(QStringLiteral("log")))
+        DumpLog();
+    if (!AbAnyAnswer && FTransport)
         if (const QString hint = FTransport->SilenceHint(); !hint.isEmpty())
             Fail(hint, ciExitFailed);
-    return ciExitFailed;
 }

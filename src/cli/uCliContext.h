@@ -2,6 +2,8 @@
 // What every subcommand gets: the parsed command line, the settings (Cfg.ini and options), the command
 // database, the transport, the log, output helpers and the queue runner.
 #include "uCliCommand.h"
+#include "uCliJson.h"
+#include "uCliOptions.h"
 #include "uCliWait.h"
 #include "uDmDatabase.h"
 #include "uLineView.h"
@@ -44,10 +46,15 @@ public:
 
     QCommandLineParser& Parser() { return FParser; }
     QStringList Args() const { return FParser.positionalArguments().mid(1); }
+    // Standard output for tables and text; with --json everything goes through Json() instead.
     QTextStream& Out() { return FOut; }
-    // Prints "zykcfg-cli: <message>" on stderr and returns `AiExit`.
+    QTextStream& Err() { return FErr; }
+    // The --json records (see uCliJson.h); main() closes them with the summary.
+    TCliJson& Json() { return FJson; }
+    // Prints "zykcfg-cli: <message>" on stderr and returns `AiExit`; with --json the summary carries the
+    // last such message.
     int Fail(const QString& AsMessage, int AiExit);
-    // Prints "zykcfg-cli: <message>" on stderr, at once.
+    // Prints "zykcfg-cli: <message>" on stderr, at once; with --json also as a "warning" record.
     void Warn(const QString& AsMessage);
 
     bool bJson() const;
@@ -81,6 +88,9 @@ public:
     // The module named by MAC or IP (or "-" on a serial line) over the chosen transport; nullptr after
     // Fail(), with the exit status in AiExit (ciExitUsage for a TARGET the transport cannot name).
     TDevice* Target(const QString& AsTarget, int& AiExit);
+    // The modules of `ATargets` (each once, in the order first named), looked for at once; empty after
+    // Fail(), with the exit status in AiExit.
+    QList<TDevice*> Targets(const QStringList& ATargets, int& AiExit);
     TCliLogView& Log() { return FLog; }
     // Prints the log's lines on stderr (after a failure, when --log did not already show them).
     void DumpLog();
@@ -88,18 +98,35 @@ public:
     // Runs `AOrders` through the device's queue (in order) until each has its result; after a failure the
     // rest are dropped (not sent), or with `AbGoOnAfterFailure` queued again. Results in order.
     std::vector<TCliResult> RunOrders(TDevice* ADev, const QList<TOrder*>& AOrders, bool AbGoOnAfterFailure);
+    // The same for many devices at once, each on its own queue, so that they are served side by side.
+    // Results per device, in the order of `ADevs`.
+    std::vector<std::vector<TCliResult>> RunOrdersOnEach(const QList<TDevice*>& ADevs, const QList<QList<TOrder*>>& AOrders,
+                                                          bool AbGoOnAfterFailure);
 
-    // Prints the results of RunOrders (table or JSON lines) and returns the exit status; every order
-    // that did not succeed gets a message on stderr saying which and why.
-    int ReportResults(TDevice* ADev, const std::vector<TCliResult>& AResults, bool AbShowValues);
+    // Prints the results of RunOrders (table, or "result" records with --json) and returns the exit status;
+    // every order that did not succeed gets a message on stderr saying which and why.
+    int ReportResults(TDevice* ADev, const std::vector<TCliResult>& AResults);
     static QString StatusText(TOrderStatus AStatus);
+    // Why a result is not a success, for messages ("module ... answered ERR"); empty on success. The
+    // text after a dropped order names `AsFirstFailed`, the order after which the rest were dropped.
+    static QString ResultProblem(const TDevice* ADev, const TCliResult& AResult, const QString& AsFirstFailed);
+    // After orders failed: the log when --log asked for it and it was not shown yet, and the transport's
+    // hint when nothing at all answered.
+    void ExplainFailures(bool AbAnyAnswer);
 
-    // Output: a JSON object as one line, or text.
+    // A JSON object as one line, as subcommands wrote before the records of uCliJson.h; kept until every
+    // subcommand writes records.
     void PrintJson(const QJsonObject& AObj);
 
     // Runs the event loop until `APred` holds or `AiMs` passed; returns `APred()`. For conditions no signal
     // tells; wait for a signal with TCliWait.
     static bool WaitFor(const std::function<bool()>& APred, int AiMs);
+
+    // Whether `AsArg` names a module as the chosen transport names them (a MAC or an address, "-" on a
+    // serial line), rather than being a command word.
+    bool IsTarget(const QString& AsArg) const { return TargetProblem(AsArg).isEmpty(); }
+    // Why `AsArg` names no module on the chosen transport; empty when it does.
+    QString TargetProblem(const QString& AsArg) const;
 
     // Common shape of the target's description for messages.
     static QString DevText(const TDevice* ADev);
@@ -115,6 +142,7 @@ private:
     QCommandLineParser& FParser;
     QTextStream& FOut;
     QTextStream& FErr;
+    TCliJson FJson{FOut};
     TCliLogView FLog;
     TSendHub FHub;  // owns the transceiver; outlives the transport that made it
     std::unique_ptr<TCliTransport> FTransport;
@@ -126,6 +154,3 @@ private:
     int FiReSendNum = 3;
     QString FsDbFile;
 };
-
-// Adds the options every subcommand understands, and with `AbWithTransports` those of every transport.
-void AddCommonCliOptions(QCommandLineParser& AParser, bool AbWithTransports = true);

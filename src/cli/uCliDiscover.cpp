@@ -14,14 +14,16 @@ void PrintExplain(TCliContext& ACtx)
         return;
     if (ACtx.bJson()) {
         for (const TrSearchFigures& f : trx->SearchFigures())
-            ACtx.PrintJson({{QStringLiteral("local"), f.sLocalIp},
-                            {QStringLiteral("broadcast"), f.iBroadcasts},
-                            {QStringLiteral("unicast"), qint64(f.iUnicasts)},
-                            {QStringLiteral("received"), f.iReceived},
-                            {QStringLiteral("modules"), f.iModules},
-                            {QStringLiteral("unreadable"), f.iUnreadable}});
+            ACtx.Json().Record(QStringLiteral("explain"), {{CliField::sLocalIp, f.sLocalIp},
+                                                           {QStringLiteral("broadcast"), f.iBroadcasts},
+                                                           {QStringLiteral("unicast"), qint64(f.iUnicasts)},
+                                                           {QStringLiteral("received"), f.iReceived},
+                                                           {QStringLiteral("modules"), f.iModules},
+                                                           {QStringLiteral("unreadable"), f.iUnreadable}});
+        // Unicasts no local address could send: a row of their own, without a local address.
         if (trx->iUnicastNoRoute() > 0 || trx->iUnicastFailed() > 0)
-            ACtx.PrintJson({{QStringLiteral("no_route"), qint64(trx->iUnicastNoRoute())}, {QStringLiteral("refused"), qint64(trx->iUnicastFailed())}});
+            ACtx.Json().Record(QStringLiteral("explain"),
+                               {{QStringLiteral("no_route"), qint64(trx->iUnicastNoRoute())}, {QStringLiteral("refused"), qint64(trx->iUnicastFailed())}});
         return;
     }
     QTextStream& out = ACtx.Out();
@@ -51,11 +53,8 @@ int RunDiscover(TCliContext& ACtx)
         return ACtx.Fail(problem, ciExitSetup);
     if (ACtx.bJson()) {
         for (const TDevice* d : devs)
-            ACtx.PrintJson({{QStringLiteral("ip"), d->DsIp()},
-                            {QStringLiteral("mac"), d->DsMac()},
-                            {QStringLiteral("name"), d->DsName()},
-                            {QStringLiteral("version"), d->DsVer()},
-                            {QStringLiteral("local"), d->BindIP()}});
+            ACtx.Json().Record(QStringLiteral("module"), TCliJson::ModuleFields(d));
+        ACtx.Json().AddToSummary(QStringLiteral("modules"), int(devs.size()));
     } else if (!devs.isEmpty()) {
         int wIp = 2, wName = 4;
         for (const TDevice* d : devs) {

@@ -3,6 +3,7 @@
 #include "uCliContext.h"
 
 #include <QHash>
+#include <QTextStream>
 
 namespace {
 
@@ -52,42 +53,89 @@ QString OptionLines(const std::function<void(QCommandLineParser&)>& AAdd)
     return text.mid(from, end < 0 ? -1 : end - from + 1);
 }
 
-}  // namespace
-
-void PrintCliUsage(QTextStream& AOut)
+// `AsText` in lines of at most `ciWidth` columns, each indented by `AiIndent` (the first by `AiFirstIndent`,
+// counted from the line's start, for text that follows a label on the same line).
+constexpr int ciWidth = 80;
+QString Wrapped(const QString& AsText, int AiIndent, int AiFirstIndent)
 {
-    AOut << "Usage: zykcfg-cli COMMAND [options] [arguments]\n\nCommands:\n";
-    for (const TCliCommand& c : CliCommands())
-        AOut << "  " << (c.sName + QLatin1Char(' ') + c.sArgs).leftJustified(32) << ' ' << c.sSummary << '\n';
-    AOut << "\nTARGET is a module's MAC (with or without separators) or its IP address.\n"
-            "\"zykcfg-cli COMMAND --help\" lists a command's options, with examples; \"zykcfg-cli --version\" the version.\n"
-            "Exit status: 0 done, 1 a module did not answer or an order failed, 2 bad command line,\n"
-            "3 no command database, search port held by another program or no network,\n"
-            "4 a file could not be written (its content went to standard output instead).\n";
-    AOut.flush();
+    QString result;
+    QString line;
+    int indent = AiFirstIndent;
+    for (const QString& word : AsText.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (!line.isEmpty() && indent + line.size() + 1 + word.size() > ciWidth) {
+            result += line + QLatin1Char('\n') + QString(AiIndent, QLatin1Char(' '));
+            line.clear();
+            indent = AiIndent;
+        }
+        line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + word;
+    }
+    return result + line + QLatin1Char('\n');
 }
 
-QString CliCommandHelp(const TCliCommand& ACommand)
+QString SharedOptions()
 {
-    QString text;
-    QTextStream out(&text);
-    out << "Usage: zykcfg-cli " << ACommand.sName << " [options] " << ACommand.sArgs << '\n' << ACommand.sSummary << '\n';
-    if (ACommand.AddOptions)
-        if (const QString own = OptionLines(ACommand.AddOptions); !own.isEmpty())
-            out << "\nOptions of " << ACommand.sName << ":\n" << own;
+    QString text = QStringLiteral("Options of every command:\n") + OptionLines([](QCommandLineParser& p) {
+                       AddHelpCliOptions(p);
+                       AddCommonCliOptions(p, false);
+                   });
     for (const TCliTransportKind& kind : CliTransports())
         if (kind.AddOptions)
-            out << "\nOptions of the " << kind.sName << " transport:\n" << OptionLines(kind.AddOptions);
-    out << "\nCommon options:\n" << OptionLines([](QCommandLineParser& p) {
-        p.addHelpOption();
-        p.addVersionOption();
-        AddCommonCliOptions(p, false);
-    });
-    if (const QStringList examples = Examples().value(ACommand.sName); !examples.isEmpty()) {
-        out << "\nExamples:\n";
-        for (const QString& e : examples)
-            out << "  " << e << '\n';
+            text += QStringLiteral("\nOptions of the %1 transport (every command that talks to modules):\n").arg(kind.sName) + OptionLines(kind.AddOptions);
+    return text;
+}
+
+}  // namespace
+
+QString CliUsage()
+{
+    QString text = QStringLiteral("Usage: zykcfg-cli COMMAND [options] [arguments]\n\nCommands:\n");
+    for (const TCliCommand& c : CliCommands()) {
+        // The summary beside a short usage, else on the lines below it.
+        const QString usage = QStringLiteral("  ") + c.sName + (c.sArgs.isEmpty() ? QString() : QLatin1Char(' ') + c.sArgs);
+        constexpr int summaryColumn = 26;
+        if (usage.size() < summaryColumn - 1)
+            text += usage.leftJustified(summaryColumn) + Wrapped(c.sSummary, summaryColumn, summaryColumn);
+        else
+            text += Wrapped(usage.mid(2), 4, 2).prepend(QStringLiteral("  ")) + QString(summaryColumn, QLatin1Char(' '))
+                    + Wrapped(c.sSummary, summaryColumn, summaryColumn);
     }
-    out.flush();
+    text += QLatin1Char('\n') + SharedOptions() + QLatin1Char('\n');
+    text += Wrapped(QStringLiteral("TARGET is a module's MAC (with or without separators) or its IP address. "
+                                   "\"zykcfg-cli COMMAND --help\" lists a command's own options, with examples; "
+                                   "\"zykcfg-cli --help-all\" every command's. --json output and exit statuses: docs/cli.md."),
+                    0, 0);
+    text += QStringLiteral("\nExit status:\n"
+                           "  0  done\n"
+                           "  1  a module did not answer, an order failed (diff: something differs)\n"
+                           "  2  bad command line, or a file given that cannot be used\n"
+                           "  3  no command database, search port held by another program, no network\n"
+                           "  4  a file could not be written (its content went elsewhere, as said)\n");
+    return text;
+}
+
+QString CliCommandHelp(const TCliCommand& ACommand, TeCliSharedHelp AShared)
+{
+    QString text = Wrapped(QStringLiteral("Usage: zykcfg-cli ") + ACommand.sName + QStringLiteral(" [options] ") + ACommand.sArgs, 4, 0)
+                   + Wrapped(ACommand.sSummary, 0, 0);
+    if (ACommand.AddOptions)
+        if (const QString own = OptionLines(ACommand.AddOptions); !own.isEmpty())
+            text += QStringLiteral("\nOptions of %1:\n").arg(ACommand.sName) + own;
+    if (AShared == shListed)
+        text += QLatin1Char('\n') + SharedOptions();
+    else if (AShared == shPointer)
+        text += QStringLiteral("\nThe options of every command (--json, --wait, --serial, --hosts, ...):\n  zykcfg-cli --help\n");
+    if (const QStringList examples = Examples().value(ACommand.sName); !examples.isEmpty()) {
+        text += QStringLiteral("\nExamples:\n");
+        for (const QString& e : examples)
+            text += Wrapped(e, 6, 2).prepend(QStringLiteral("  "));
+    }
+    return text;
+}
+
+QString CliFullHelp()
+{
+    QString text = CliUsage();
+    for (const TCliCommand& c : CliCommands())
+        text += QLatin1Char('\n') + QString(ciWidth - 1, QLatin1Char('-')) + QStringLiteral("\n\n") + CliCommandHelp(c, shNone);
     return text;
 }

@@ -96,46 +96,66 @@ public:
 
     TDevice* FindTarget(const QString& AsTarget, int AiWaitMs, QString& AsError) override
     {
-        const QString mac = TCliContext::NormalizedMac(AsTarget);
-        const bool isIp = IsIpv4(AsTarget);
-        auto matches = [&](const TDevice* d) {
-            return (!mac.isEmpty() && TCliContext::NormalizedMac(d->DsMac()) == mac) || (isIp && d->DsIp() == AsTarget);
+        const QList<TDevice*> found = FindTargets({AsTarget}, AiWaitMs, AsError);
+        return found.isEmpty() ? nullptr : found.first();
+    }
+
+    QList<TDevice*> FindTargets(const QStringList& ATargets, int AiWaitMs, QString& AsError) override
+    {
+        auto matches = [](const QString& AsTarget, const TDevice* d) {
+            const QString mac = TCliContext::NormalizedMac(AsTarget);
+            return (!mac.isEmpty() && TCliContext::NormalizedMac(d->DsMac()) == mac) || (IsIpv4(AsTarget) && d->DsIp() == AsTarget);
         };
-        // A second search covers a lost broadcast or answer.
-        for (int attempt = 0; attempt < 2; ++attempt) {
-            TDevice* found = nullptr;
-            for (TDevice* d : Devices())
-                if (matches(d))
-                    found = d;
+        QList<TDevice*> found(ATargets.size(), nullptr);
+        auto collect = [&] {
+            const QList<TDevice*> devs = Devices();
+            for (qsizetype i = 0; i < ATargets.size(); ++i)
+                for (TDevice* d : devs)
+                    if (!found[i] && matches(ATargets[i], d))
+                        found[i] = d;
+            return !found.contains(nullptr);
+        };
+        // One search for all of them, so that no answer to a later search arrives while a module is
+        // already being read; a second one covers a lost broadcast or answer.
+        for (int attempt = 0; attempt < 2 && !collect(); ++attempt) {
             TCliWait wait;
-            QObject::connect(&FCtx.Hub(), &TSendHub::NewDev, wait.Context(), [&](TDevice* d) {
-                if (!found && matches(d)) {
-                    found = d;
+            QObject::connect(&FCtx.Hub(), &TSendHub::NewDev, wait.Context(), [&] {
+                if (collect())
                     wait.Done();
-                }
             });
-            if (!found) {
-                Search(wait);
-                wait.Exec(AiWaitMs);
-            }
-            if (found) {
-                FTrx->SetCurrentDev(found);
-                return found;
-            }
+            Search(wait);
+            wait.Exec(AiWaitMs);
         }
-        AsError = QStringLiteral("no module %1 answered the search (keyword %2, port %3)")
-                      .arg(AsTarget, FCtx.sSearchWord())
-                      .arg(FCtx.iSearchPort());
-        if (isIp && FNotUnderstood.contains(AsTarget))
-            AsError += QStringLiteral("; %1 did answer, in a form not understood (see above)").arg(AsTarget);
-        else if (isIp && !IsOnLocalNetwork(AsTarget) && !FTrx->SearchHosts().Contains(AsTarget))
-            AsError += QStringLiteral("; %1 is on none of this machine's networks, and a broadcast does not cross a router: "
-                                      "search it by address with --hosts %1")
-                           .arg(AsTarget);
-        return nullptr;
+        if (collect()) {
+            FTrx->SetCurrentDev(found.last());
+            return found;
+        }
+        QStringList missing;
+        for (qsizetype i = 0; i < ATargets.size(); ++i)
+            if (!found[i])
+                missing << NotFound(ATargets[i]);
+        // Every one named; the last is the error.
+        AsError = missing.takeLast();
+        for (const QString& m : missing)
+            FCtx.Warn(m);
+        return {};
     }
 
 private:
+    // Why `AsTarget` was not found: the search, and what else is known of the address.
+    QString NotFound(const QString& AsTarget) const
+    {
+        const bool isIp = IsIpv4(AsTarget);
+        QString error = QStringLiteral("no module %1 answered the search (keyword %2, port %3)").arg(AsTarget, FCtx.sSearchWord()).arg(FCtx.iSearchPort());
+        if (isIp && FNotUnderstood.contains(AsTarget))
+            error += QStringLiteral("; %1 did answer, in a form not understood (see above)").arg(AsTarget);
+        else if (isIp && !IsOnLocalNetwork(AsTarget) && !FTrx->SearchHosts().Contains(AsTarget))
+            error += QStringLiteral("; %1 is on none of this machine's networks, and a broadcast does not cross a router: "
+                                    "search it by address with --hosts %1")
+                         .arg(AsTarget);
+        return error;
+    }
+
     // Sends the search; with --hosts, the wait for answers starts once the last address has had its datagram.
     void Search(TCliWait& AWait)
     {
@@ -154,7 +174,7 @@ private:
         sent.Exec(sweepMs);
     }
 
-    QList<TDevice*> Devices()
+    QList<TDevice*> Devices() const
     {
         QList<TDevice*> list;
         for (int i = 0; i < FTrx->GetDevices()->Count(); ++i)

@@ -89,7 +89,9 @@ int RunSend(TCliContext& ACtx)
         else
             quiet.start();
         if (ACtx.bJson()) {
-            ACtx.PrintJson({{QStringLiteral("mac"), d->DsMac()}, {QStringLiteral("ip"), d->DsIp()}, {QStringLiteral("text"), s}});
+            QJsonObject o = TCliJson::ModuleFields(d);
+            o.insert(CliField::sValue, s);
+            ACtx.Json().Record(QStringLiteral("received"), o);
         } else {
             ACtx.Out() << s;
             if (!s.endsWith(QLatin1Char('\n')))

@@ -158,8 +158,10 @@ int RunConfigMode(TCliContext& ACtx)
         wait.Exec(ciLeaveAnswerMs);
         const bool ok = answer == QLatin1String("OK");
         if (ACtx.bJson())
-            ACtx.PrintJson({{QStringLiteral("port"), port}, {QStringLiteral("sent"), QStringLiteral("AT+ENTM")}, {QStringLiteral("answer"), answer},
-                            {QStringLiteral("result"), ok ? QStringLiteral("succeed") : QStringLiteral("failure")}});
+            ACtx.Json().Record(QStringLiteral("result"), {{QStringLiteral("port"), port},
+                                                          {CliField::sCommand, QStringLiteral("ENTM")},
+                                                          {CliField::sValue, answer},
+                                                          {CliField::sStatus, ok ? QStringLiteral("ok") : QStringLiteral("failed")}});
         else if (ok)
             ACtx.Out() << "AT+ENTM sent, the module answered OK\n";
         ACtx.Out().flush();
@@ -192,8 +194,9 @@ int RunConfigMode(TCliContext& ACtx)
     const bool ok = result == TUartTrx::hrSucceed;
     const QString notice = notices.Lines.isEmpty() ? QString() : notices.Lines.last();
     if (ACtx.bJson()) {
-        ACtx.PrintJson({{QStringLiteral("port"), port}, {QStringLiteral("result"), ok ? QStringLiteral("succeed") : QStringLiteral("failure")},
-                        {QStringLiteral("notice"), notice}});
+        ACtx.Json().Record(QStringLiteral("result"), {{QStringLiteral("port"), port},
+                                                      {CliField::sStatus, ok ? QStringLiteral("ok") : QStringLiteral("failed")},
+                                                      {CliField::sMessage, notice}});
     } else if (ok) {
         ACtx.Out() << notice << '\n';
         ACtx.Out().flush();

@@ -1,4 +1,5 @@
 // zykcfg-cli write: sets commands of one module, each result reported.
+#include "uCliCommandSet.h"
 #include "uCliContext.h"
 
 namespace {
@@ -19,13 +20,18 @@ int RunWrite(TCliContext& ACtx)
         sets << qMakePair(a.left(eq), a.mid(eq + 1));
     }
     int exit = 0;
+    QStringList words;
+    for (const auto& set : sets)
+        words << set.first;
+    if (!CliCheckCommandWords(ACtx, words, false, exit))
+        return exit;
     TDevice* dev = ACtx.Target(args[0], exit);
     if (!dev)
         return exit;
     QList<TOrder*> orders;
     for (const auto& [cmd, values] : sets)
         orders << dev->Orders().AddSave(cmd, values);
-    return ACtx.ReportResults(dev, ACtx.RunOrders(dev, orders, false), false);
+    return ACtx.ReportResults(dev, ACtx.RunOrders(dev, orders, false));
 }
 
 }  // namespace

@@ -29,12 +29,14 @@ protected:
         return r;
     }
     static QStringList Db() { return {QStringLiteral("--db"), QStringLiteral(ZYK_DATA_DB)}; }
-    static QList<QJsonObject> JsonLines(const QString& AsOut)
+    // The records of `AsType` among the output's JSON lines.
+    static QList<QJsonObject> JsonLines(const QString& AsOut, const QString& AsType)
     {
         QList<QJsonObject> list;
         for (const QString& line : AsOut.split(QLatin1Char('\n')))
             if (line.startsWith(QLatin1Char('{')))
-                list << QJsonDocument::fromJson(line.toUtf8()).object();
+                if (const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object(); o.value(QStringLiteral("type")) == AsType)
+                    list << o;
         return list;
     }
 };
@@ -57,13 +59,13 @@ TEST_F(CliNet, DiscoverListsModulesOfBothNetworksAsTableOrJson)
 
     const TRun json = Cli(QStringList{QStringLiteral("discover"), QStringLiteral("--json")} + all3);
     EXPECT_RUN(json, 0);
-    const QList<QJsonObject> rows = JsonLines(json.sOut);
+    const QList<QJsonObject> rows = JsonLines(json.sOut, QStringLiteral("module"));
     ASSERT_EQ(rows.size(), 3);
     QSet<QString> ips;
     for (const QJsonObject& o : rows) {
         ips << o.value(QStringLiteral("ip")).toString();
         EXPECT_EQ(o.value(QStringLiteral("version")).toString(), QStringLiteral("V1.0.3"));
-        EXPECT_EQ(o.value(QStringLiteral("local")).toString(), o.value(QStringLiteral("ip")).toString().startsWith(QStringLiteral("10.1.")) ? TTwoLanLab::csPcIp1 : TTwoLanLab::csPcIp2);
+        EXPECT_EQ(o.value(QStringLiteral("local_ip")).toString(), o.value(QStringLiteral("ip")).toString().startsWith(QStringLiteral("10.1.")) ? TTwoLanLab::csPcIp1 : TTwoLanLab::csPcIp2);
     }
     EXPECT_EQ(ips, (QSet<QString>{Mod(1, 0), Mod(1, 1), Mod(2, 0)}));
 
@@ -101,12 +103,12 @@ TEST_F(CliNet, ReadsTheCommandSetWritesAndReadsBack)
 
     const TRun back = Cli(QStringList{QStringLiteral("read"), Mod(1, 0), QStringLiteral("WANN"), QStringLiteral("dns"), QStringLiteral("--json")} + Db() + fast);
     EXPECT_RUN(back, 0);
-    const QList<QJsonObject> rows = JsonLines(back.sOut);
+    const QList<QJsonObject> rows = JsonLines(back.sOut, QStringLiteral("value"));
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[0].value(QStringLiteral("cmd")).toString(), QStringLiteral("WANN"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("command")).toString(), QStringLiteral("WANN"));
     EXPECT_EQ(rows[0].value(QStringLiteral("value")).toString(), QStringLiteral("DHCP,10.9.9.9,255.255.0.0,10.9.0.1"));
     EXPECT_EQ(rows[0].value(QStringLiteral("params")).toObject().value(QStringLiteral("wan_ip")).toString(), QStringLiteral("10.9.9.9"));
-    EXPECT_EQ(rows[1].value(QStringLiteral("cmd")).toString(), QStringLiteral("DNS"));
+    EXPECT_EQ(rows[1].value(QStringLiteral("command")).toString(), QStringLiteral("DNS"));
     EXPECT_EQ(rows[1].value(QStringLiteral("value")).toString(), QStringLiteral("1.1.1.1"));
 }
 
@@ -122,7 +124,7 @@ TEST_F(CliNet, FailuresAndSilenceGiveNonZeroExitAndSayWhich)
     EXPECT_RUN(failed, 1);
     EXPECT_TRUE(failed.sOut.contains(QStringLiteral("WANN: module 02A00A01000A (10.1.0.10) answered ERR"))) << failed.sOut.toStdString();
     EXPECT_TRUE(failed.sOut.contains(QStringLiteral("DNS: no answer from module 02A00A01000A (10.1.0.10) (sent 2 times)"))) << failed.sOut.toStdString();
-    const QList<QJsonObject> rows = JsonLines(failed.sOut);
+    const QList<QJsonObject> rows = JsonLines(failed.sOut, QStringLiteral("value"));
     ASSERT_EQ(rows.size(), 4) << failed.sOut.toStdString();
     const char* statuses[] = {"ok", "failed", "timed out", "ok"};
     for (int i = 0; i < 4; ++i)
@@ -204,7 +206,7 @@ TEST_F(CliNet, ReadsCfgIniAsTheWindowDoes)
     const TRun found = Cli({QStringLiteral("discover"), QStringLiteral("--cfg"), cfg, QStringLiteral("--count"), QStringLiteral("1"),
                             QStringLiteral("--wait"), QStringLiteral("30000"), QStringLiteral("--json")});
     EXPECT_RUN(found, 0);
-    const QList<QJsonObject> rows = JsonLines(found.sOut);
+    const QList<QJsonObject> rows = JsonLines(found.sOut, QStringLiteral("module"));
     ASSERT_EQ(rows.size(), 1) << found.sOut.toStdString();
     EXPECT_EQ(rows[0].value(QStringLiteral("ip")).toString(), Mod(1, 0));
 
@@ -231,6 +233,10 @@ TEST_F(CliNet, MalformedTargetsAndUnsendableTextSendNothing)
          "MID=Zürich: \"ü\" (U+00FC) cannot be sent over the network, which carries 7-bit ASCII only"},
         {{QStringLiteral("send"), Mod(1, 0), QStringLiteral("AT+MID=Zürich")}, "AT+MID=Zürich: \"ü\" (U+00FC) cannot be sent over the network"},
         {{QStringLiteral("send"), Mod(1, 0), QStringLiteral("AT+MID=Z\\xFCrich")}, "AT+MID=Z\\xFCrich: the byte \\xFC cannot be sent over the network, which carries 7-bit ASCII only"},
+        // A word that is no command of the command set would go out as "AT+WORD".
+        {{QStringLiteral("read"), Mod(1, 0), QStringLiteral("B"), QStringLiteral("VER")}, "B is no command of the command database"},
+        {{QStringLiteral("write"), Mod(1, 0), QStringLiteral("DNS=1.1.1.1"), QStringLiteral("NOSUCH=1")}, "NOSUCH is no command of the command database"},
+        {{QStringLiteral("read"), QStringLiteral("B"), QStringLiteral("VER")}, "B is neither a MAC nor an IPv4 address (read needs a TARGET before the commands)"},
     };
     for (const auto& row : rows) {
         const TRun r = Cli(row.args + Db());
@@ -272,6 +278,9 @@ TEST_F(CliNet, BadCommandLinesExitTwoAndMissingDatabaseThree)
         {{QStringLiteral("read"), QStringLiteral("10.1.0.10"), QStringLiteral("--db"), QStringLiteral("/nonexistent/data.db")}, 3,
          "command database /nonexistent/data.db not found (give one with --db); name the commands to read"},
         {{QStringLiteral("discover"), QStringLiteral("--cfg"), QStringLiteral("/nonexistent/Cfg.ini")}, 2, "settings file /nonexistent/Cfg.ini not found"},
+        {{QStringLiteral("discover"), QStringLiteral("--cfg"), QStringLiteral("/tmp")}, 2, "settings file /tmp is a directory, not a file"},
+        {{QStringLiteral("read"), QStringLiteral("10.1.0.10"), QStringLiteral("--db"), QStringLiteral("/tmp")}, 3, "command database /tmp is a directory, not a file"},
+        {{QStringLiteral("read"), QStringLiteral("10.1.0.10"), QStringLiteral("--selected-all")}, 2, "read takes TARGETs or --selected-all, not both"},
         {{QStringLiteral("--version")}, 0, "zykcfg-cli 1.0.3"},
         {{QStringLiteral("read"), QStringLiteral("--version")}, 0, "zykcfg-cli 1.0.3"},
     };
@@ -283,7 +292,38 @@ TEST_F(CliNet, BadCommandLinesExitTwoAndMissingDatabaseThree)
     }
 }
 
-// Each command's help: its own options apart from the common ones, and examples that use the command.
+namespace {
+
+struct THelp {
+    int iExit = -1;
+    QString sText;
+};
+
+THelp Help(const QStringList& AArgs)
+{
+    QProcess p;
+    p.start(QStringLiteral(ZYK_CLI), AArgs);
+    THelp h;
+    if (p.waitForFinished(30000))
+        h.iExit = p.exitCode();
+    h.sText = QString::fromLocal8Bit(p.readAllStandardOutput());
+    return h;
+}
+
+// The lines of `AsText` wider than 80 columns.
+QStringList WideLines(const QString& AsText)
+{
+    QStringList wide;
+    for (const QString& line : AsText.split(QLatin1Char('\n')))
+        if (line.size() > 80)
+            wide << line;
+    return wide;
+}
+
+}  // namespace
+
+// Each command's help: its own options and examples that use the command; the options every command shares
+// (common and transport ones) are listed once, in the overall help and with --help-all.
 TEST(Cli, EachCommandHelpListsItsOptionsAndExamples)
 {
     const struct {
@@ -291,7 +331,7 @@ TEST(Cli, EachCommandHelpListsItsOptionsAndExamples)
         QStringList ownOptions;  // empty: the command has none of its own
     } rows[] = {
         {"discover", {QStringLiteral("--count <N>"), QStringLiteral("--explain")}},
-        {"read", {}},
+        {"read", {QStringLiteral("--selected-all"), QStringLiteral("--csv <FILE.csv>")}},
         {"write", {}},
         {"send", {QStringLiteral("--no-crlf"), QStringLiteral("--answer-wait <MS>"), QStringLiteral("--until <TEXT>")}},
         {"config-mode", {QStringLiteral("--leave")}},
@@ -302,31 +342,53 @@ TEST(Cli, EachCommandHelpListsItsOptionsAndExamples)
         {"diff", {}},
         {"apply", {QStringLiteral("--selected-all"), QStringLiteral("--sheet <SHEET.csv>"), QStringLiteral("--dry-run"), QStringLiteral("--report <FILE.csv>")}},
     };
+    const QStringList shared{QStringLiteral("--search-word <WORD>"), QStringLiteral("--serial <PORT>"), QStringLiteral("--hosts <LIST>"),
+                             QStringLiteral("--json")};
     for (const auto& row : rows) {
         const QString command = QString::fromLatin1(row.command);
-        QProcess p;
-        p.start(QStringLiteral(ZYK_CLI), {command, QStringLiteral("--help")});
-        ASSERT_TRUE(p.waitForFinished(30000));
-        const QString help = QString::fromLocal8Bit(p.readAllStandardOutput());
-        EXPECT_EQ(p.exitCode(), 0) << row.command;
+        const THelp page = Help({command, QStringLiteral("--help")});
+        const QString& help = page.sText;
+        EXPECT_EQ(page.iExit, 0) << row.command;
         EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: zykcfg-cli %1 [options]").arg(command))) << help.toStdString();
         const qsizetype own = help.indexOf(QStringLiteral("\nOptions of %1:\n").arg(command));
-        const qsizetype transport = help.indexOf(QStringLiteral("\nOptions of the serial transport:\n  --serial <PORT>"));
-        const qsizetype common = help.indexOf(QStringLiteral("\nCommon options:\n"));
         const qsizetype examples = help.indexOf(QStringLiteral("\nExamples:\n  zykcfg-cli %1").arg(command));
         EXPECT_EQ(own >= 0, !row.ownOptions.isEmpty()) << help.toStdString();
-        EXPECT_GT(transport, own) << help.toStdString();
-        EXPECT_GT(common, transport) << help.toStdString();
-        EXPECT_GT(examples, common) << help.toStdString();
+        EXPECT_GT(examples, own) << help.toStdString();
         for (const QString& o : row.ownOptions) {
             const qsizetype at = help.indexOf(QStringLiteral("\n  ") + o);
-            EXPECT_TRUE(at > own && at < transport) << o.toStdString() << " not among the options of " << row.command << "\n" << help.toStdString();
+            EXPECT_TRUE(at > own && at < examples) << o.toStdString() << " not among the options of " << row.command << "\n" << help.toStdString();
         }
-        // Every command reaches modules behind a router the same way.
-        EXPECT_NE(help.indexOf(QStringLiteral("\nOptions of the network transport:\n  --hosts <LIST>")), -1) << help.toStdString();
-        // Common options are listed once, in their own section.
-        EXPECT_EQ(help.count(QStringLiteral("--search-word <WORD>")), 1) << help.toStdString();
-        EXPECT_GT(help.indexOf(QStringLiteral("--search-word <WORD>")), common);
+        // The shared options: named where to find them, listed with --help-all, once.
+        EXPECT_TRUE(help.contains(QStringLiteral("zykcfg-cli --help\n"))) << help.toStdString();
+        const THelp all = Help({command, QStringLiteral("--help-all")});
+        EXPECT_EQ(all.iExit, 0) << row.command;
+        for (const QString& o : shared) {
+            EXPECT_FALSE(help.contains(QStringLiteral("\n  ") + o)) << o.toStdString() << " repeated in the help of " << row.command;
+            EXPECT_EQ(all.sText.count(QStringLiteral("\n  ") + o), 1) << o.toStdString() << "\n" << all.sText.toStdString();
+        }
+        EXPECT_TRUE(all.sText.startsWith(help.section(QStringLiteral("\nThe options of every command"), 0, 0))) << all.sText.toStdString();
+    }
+}
+
+// Every help text fits 80 columns; the overall help lists the shared options once and --help-all adds every
+// command's page to it.
+TEST(Cli, HelpFitsEightyColumnsAndHelpAllShowsEveryCommand)
+{
+    const THelp usage = Help({QStringLiteral("--help")});
+    const THelp all = Help({QStringLiteral("--help-all")});
+    EXPECT_EQ(usage.iExit, 0);
+    EXPECT_EQ(all.iExit, 0);
+    EXPECT_EQ(usage.sText.count(QStringLiteral("\n  --search-word <WORD>")), 1) << usage.sText.toStdString();
+    EXPECT_EQ(usage.sText.count(QStringLiteral("\n  --serial <PORT>")), 1) << usage.sText.toStdString();
+    EXPECT_TRUE(all.sText.startsWith(usage.sText));
+    QList<THelp> texts{usage, all};
+    for (const char* command : {"discover", "read", "write", "send", "config-mode", "upgrade", "export", "diff", "apply", "completion"}) {
+        EXPECT_TRUE(all.sText.contains(QStringLiteral("\nUsage: zykcfg-cli %1 [options]").arg(QString::fromLatin1(command)))) << command;
+        texts << Help({QString::fromLatin1(command), QStringLiteral("--help")}) << Help({QString::fromLatin1(command), QStringLiteral("--help-all")});
+    }
+    for (const THelp& h : texts) {
+        EXPECT_FALSE(h.sText.isEmpty());
+        EXPECT_EQ(WideLines(h.sText), QStringList()) << h.sText.toStdString();
     }
 }
 

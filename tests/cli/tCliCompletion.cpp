@@ -55,8 +55,10 @@ protected:
         const QString help = RunCli({QStringLiteral("--help")});
         const QString section = help.section(QStringLiteral("Commands:\n"), 1).section(QStringLiteral("\n\n"), 0, 0);
         QStringList commands;
+        // A command's line starts two columns in; its summary's further lines further in.
         for (const QString& line : section.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
-            commands << line.trimmed().section(QLatin1Char(' '), 0, 0);
+            if (!line.startsWith(QStringLiteral("   ")))
+                commands << line.trimmed().section(QLatin1Char(' '), 0, 0);
         return commands;
     }
 
@@ -73,13 +75,13 @@ TEST_F(CliCompletion, OffersEveryCommandTheHelpListsAndEachCommandsOwnOptions)
     EXPECT_EQ(Complete({QString()}), all);
     EXPECT_EQ(Complete({"dis"}), (QSet<QString>{"discover"}));
 
-    // For every command, "--" offers exactly the long options its help page shows.
+    // For every command, "--" offers exactly the long options its full help page shows (its own and the shared ones).
     static const QRegularExpression optionLine(QStringLiteral(R"(^  -.*)"), QRegularExpression::MultilineOption);
     static const QRegularExpression longName(QStringLiteral(R"(--[a-z0-9][a-z0-9-]*)"));
     for (const QString& command : commands) {
         SCOPED_TRACE(command.toStdString());
         QSet<QString> shown;
-        for (auto lines = optionLine.globalMatch(RunCli({command, QStringLiteral("--help")})); lines.hasNext();) {
+        for (auto lines = optionLine.globalMatch(RunCli({command, QStringLiteral("--help-all")})); lines.hasNext();) {
             const QString line = lines.next().captured(0).section(QStringLiteral("  "), 1, 1);  // the names, not the text
             for (auto names = longName.globalMatch(line); names.hasNext();)
                 shown.insert(names.next().captured(0));
@@ -94,8 +96,11 @@ TEST_F(CliCompletion, EveryHelpOptionItOffersShowsTheHelpPageAndRunsNothing)
     // Checked on the one command that touches no network; every command shares the handling.
     const QString help = RunCli({QStringLiteral("completion"), QStringLiteral("-h")});
     EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: zykcfg-cli completion"))) << help.toStdString();
-    for (const char* option : {"--help", "--help-all"})
-        EXPECT_EQ(RunCli({QStringLiteral("completion"), QString::fromLatin1(option)}), help) << option;
+    EXPECT_EQ(RunCli({QStringLiteral("completion"), QStringLiteral("--help")}), help);
+    // --help-all: the same page with the shared options in place of where to find them.
+    const QString all = RunCli({QStringLiteral("completion"), QStringLiteral("--help-all")});
+    EXPECT_TRUE(all.startsWith(help.section(QStringLiteral("\nThe options of every command"), 0, 0))) << all.toStdString();
+    EXPECT_TRUE(all.contains(QStringLiteral("\n  --search-word <WORD>"))) << all.toStdString();
 }
 
 struct TCompletionCase {
@@ -114,7 +119,7 @@ TEST_F(CliCompletion, OptionValuesAreFilesPortsOrNothing)
     const TCompletionCase cases[] = {
         {"a command's own option is offered for it", {"discover", "--cou"}, {"--count"}},
         {"and not for another command", {"read", "--cou"}, {}},
-        {"common and transport options share a prefix", {"read", "--se"}, {"--search-word", "--search-port", "--serial"}},
+        {"common, transport and own options share a prefix", {"read", "--se"}, {"--search-word", "--search-port", "--serial", "--selected-all"}},
         {"a FILE value completes file names", {"read", "--db", "da"}, {"data.db", "dated.csv"}},
         {"after the file, options again", {"read", "--db", "data.db", "--js"}, {"--json"}},
         {"a number offers nothing, not even option names", {"discover", "--wait", "--"}, {}},

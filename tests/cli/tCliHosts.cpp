@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 
 namespace {
@@ -89,11 +90,11 @@ TEST_F(CliHosts, DiscoverFindsRoutedModulesOnlyWithTheListAndExplainsPerLocalAdd
     EXPECT_RUN(json, 0);
     int modules = 0, figures = 0;
     for (const QJsonObject& o : JsonLines(json.sOut)) {
-        if (o.contains(QStringLiteral("mac"))) {
+        if (o.value(QStringLiteral("type")) == QLatin1String("module")) {
             ++modules;
             const bool isRouted = o.value(QStringLiteral("ip")).toString().startsWith(QStringLiteral("10.3."));
-            EXPECT_EQ(o.value(QStringLiteral("local")).toString(), isRouted ? TTwoLanLab::csPcIp4 : TTwoLanLab::csPcIp1);
-        } else if (o.value(QStringLiteral("local")).toString() == TTwoLanLab::csPcIp4) {
+            EXPECT_EQ(o.value(QStringLiteral("local_ip")).toString(), isRouted ? TTwoLanLab::csPcIp4 : TTwoLanLab::csPcIp1);
+        } else if (o.value(QStringLiteral("type")) == QLatin1String("explain") && o.value(QStringLiteral("local_ip")).toString() == TTwoLanLab::csPcIp4) {
             ++figures;
             EXPECT_EQ(o.value(QStringLiteral("unicast")).toInt(), 2);
             EXPECT_EQ(o.value(QStringLiteral("broadcast")).toInt(), 1);
@@ -114,7 +115,8 @@ TEST_F(CliHosts, ARoutedModuleIsReadAndWrittenByAddress)
     EXPECT_RUN(read, 0);
     QStringList values;
     for (const QJsonObject& o : JsonLines(read.sOut))
-        values << o.value(QStringLiteral("value")).toString();
+        if (o.value(QStringLiteral("type")) == QLatin1String("value"))
+            values << o.value(QStringLiteral("value")).toString();
     EXPECT_EQ(values, (QStringList{QStringLiteral("1.1.1.1"), QStringLiteral("V1.0.3")})) << read.sOut.toStdString();
 
     // Without the list, the message says what to do.
@@ -148,6 +150,10 @@ TEST_F(CliHosts, MalformedListsAreRefusedBeforeAnythingIsSent)
         {{QStringLiteral("send"), Mod(1, 0), QStringLiteral("AT"), QStringLiteral("--hosts"), QStringLiteral("")}, "--hosts needs addresses or ranges"},
         {{QStringLiteral("discover"), QStringLiteral("--hosts"), QLatin1Char('@') + file}, QStringLiteral("--hosts: %1, line 3: 10.3.0.9-3: the range runs backwards").arg(file)},
         {{QStringLiteral("discover"), QStringLiteral("--hosts"), QStringLiteral("@/nonexistent/hosts.txt")}, "--hosts: cannot read /nonexistent/hosts.txt"},
+        {{QStringLiteral("discover"), QStringLiteral("--hosts"), QLatin1Char('@') + dir.path()}, QStringLiteral("--hosts: %1 is a directory, not a file").arg(dir.path())},
+        // Every --hosts is checked, not only the last.
+        {{QStringLiteral("discover"), QStringLiteral("--hosts"), QStringLiteral("10.0.0.300"), QStringLiteral("--hosts"), Mod(3, 0)},
+         "--hosts: 10.0.0.300 is no IPv4 address: 300 is above 255"},
     };
     for (const auto& row : rows) {
         const TRun r = Cli(row.args + Db());
@@ -159,6 +165,28 @@ TEST_F(CliHosts, MalformedListsAreRefusedBeforeAnythingIsSent)
     EXPECT_RUN(good, 0);
     ASSERT_TRUE(QTest::qWaitFor([sim] { return !Received(sim).isEmpty(); }, 10000));
     EXPECT_EQ(Received(sim).size(), 1) << Received(sim).join(QLatin1Char('\n')).toStdString();
+}
+
+// Each --hosts adds to the list, an inline list as well as a file.
+TEST_F(CliHosts, RepeatedHostsAccumulate)
+{
+    QProcess* routed = StartSim(3, 3, {QStringLiteral("--log"), QStringLiteral("--modules"), Mod(3, 0) + QStringLiteral("+3")});
+    ASSERT_TRUE(routed);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("hosts.txt"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(Mod(3, 2).toLatin1() + "\n");
+    f.close();
+    const TRun r = Cli({QStringLiteral("discover"), QStringLiteral("--hosts"), Mod(3, 0), QStringLiteral("--hosts"), Mod(3, 1), QStringLiteral("--hosts"),
+                        QLatin1Char('@') + file, QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--wait"), QStringLiteral("60000"),
+                        QStringLiteral("--json")});
+    EXPECT_RUN(r, 0);
+    QSet<QString> ips;
+    for (const QJsonObject& o : JsonLines(r.sOut))
+        if (o.value(QStringLiteral("type")) == QLatin1String("module"))
+            ips << o.value(QStringLiteral("ip")).toString();
+    EXPECT_EQ(ips, (QSet<QString>{Mod(3, 0), Mod(3, 1), Mod(3, 2)})) << r.sOut.toStdString();
 }
 
 TEST_F(CliHosts, UpgradeOfARoutedModuleSaysThatBootpDoesNotCrossRouters)

@@ -117,7 +117,7 @@ TEST_F(CliSerial, NothingOnTheLine)
     ASSERT_TRUE(pair.IsOk()) << pair.sError().toStdString();
     const TRun leave = Cli(QStringLiteral("config-mode"), {QStringLiteral("--leave"), QStringLiteral("--json")}, pair.sA());
     EXPECT_RUN(leave, 1);
-    EXPECT_EQ(Json(leave.sOut).value(QStringLiteral("result")).toString(), QStringLiteral("failure")) << leave.Text();
+    EXPECT_EQ(Json(leave.sOut).value(QStringLiteral("status")).toString(), QStringLiteral("failed")) << leave.Text();
     EXPECT_TRUE(leave.sErr.contains(QStringLiteral("nothing came back from %1 within 1000 ms: no module on the line, or it is not in configuration mode").arg(pair.sA())))
         << leave.Text();
     const TRun read = Cli(QStringLiteral("read"), QStringList{QStringLiteral("-"), QStringLiteral("VER"), QStringLiteral("MAC")} + csFast, pair.sA());
@@ -159,8 +159,8 @@ TEST_F(CliSerial, ConfigModeFailureIsReportedAfterTheLimit)
     EXPECT_RUN(r, 1);
     EXPECT_GE(r.iMs, 3000);
     const QJsonObject o = Json(r.sOut);
-    EXPECT_EQ(o.value(QStringLiteral("result")).toString(), QStringLiteral("failure"));
-    EXPECT_EQ(o.value(QStringLiteral("notice")).toString(), QStringLiteral("Enter config mode Failure!   T_T "));
+    EXPECT_EQ(o.value(QStringLiteral("status")).toString(), QStringLiteral("failed"));
+    EXPECT_EQ(o.value(QStringLiteral("message")).toString(), QStringLiteral("Enter config mode Failure!   T_T "));
     EXPECT_TRUE(r.sErr.contains(QStringLiteral("Enter config mode Failure!   T_T (no \"a\" and \"+ok\" from the module on ") + sim->sPort()))
         << r.Text();
     // What went over the line is shown after a failure.

@@ -203,6 +203,8 @@ TEST_F(Package, DesktopEntryAndMetadataAreValidAndTheManualPagesNameEveryCommand
     const TRun usage = RunProgram(root + "/usr/bin/zykcfg-cli", {"--help"});
     const QString commands = usage.sOut.section("Commands:\n", 1).section("\n\n", 0, 0);
     for (const QString& line : commands.split('\n', Qt::SkipEmptyParts)) {
+        if (line.startsWith("   "))
+            continue;  // a summary's further line
         const QString command = line.trimmed().section(' ', 0, 0);
         EXPECT_TRUE(page.sOut.contains(".SS " + command + "\n")) << command.toStdString() << " has no section in the manual page";
     }
