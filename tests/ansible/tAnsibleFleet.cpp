@@ -187,9 +187,12 @@ protected:
                           .toUtf8());
             QString hosts;
             for (int i = 0; i < 2; ++i) {
-                hosts += QStringLiteral("    site%1:\n      ansible_host: %2\n      zykcfg_history: %3\n")
+                // Each site host keeps its own files, as separate machines do.
+                const QString own = Path(QStringLiteral("site%1").arg(i + 1));
+                QDir().mkpath(own);
+                hosts += QStringLiteral("    site%1:\n      ansible_host: %2\n      zykcfg_history: %3/FwUpHistory.ini\n      zykcfg_state_dir: %3\n")
                              .arg(i + 1)
-                             .arg(Sites[i].sSshIp, Path(QStringLiteral("FwUpHistory%1.ini").arg(i + 1)));
+                             .arg(Sites[i].sSshIp, own);
                 if (i == 1)
                     hosts += QStringLiteral("      zykcfg_sheet: %1\n").arg(Path(QStringLiteral("site2.csv")));
             }

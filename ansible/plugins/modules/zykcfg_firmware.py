@@ -45,7 +45,14 @@ options:
     type: int
   journal:
     description: The rollout's journal file on the managed host (C(--journal)); needs a zykcfg-cli that
-      keeps one.
+      keeps one. By default zykcfg-cli keeps it beside the upgrade history, named after the sheet and the
+      image.
+    type: path
+  state_dir:
+    description:
+      - Folder on the managed host for the sheet of the modules to upgrade, kept under the same name from
+        run to run so that the rollout's journal takes up an interrupted run. By default the image's folder;
+        site hosts that share a folder need one each.
     type: path
   history:
     description: The upgrade history file on the managed host (C(--history)).
@@ -121,11 +128,15 @@ results:
   elements: dict
 '''
 
+import os
+
 from ansible.module_utils.basic import AnsibleModule
 from ansible_collections.zykcfg.fleet.plugins.module_utils.zykcfg_cli import (
     COMMON_ARGS, ZykCfgCli, module_text, select_modules)
 
 GOOD = ('confirmed', 'transferred', 'ok')
+# Found on the version by the rollout itself (its search before the start, or its journal).
+CURRENT = ('already-current', 'already_current', 'already current')
 
 
 def main():
@@ -138,6 +149,7 @@ def main():
             max_failures=dict(type='int'),
             canary=dict(type='int'),
             journal=dict(type='path'),
+            state_dir=dict(type='path'),
             history=dict(type='path'),
             reboot_wait=dict(type='int'),
             force=dict(type='bool', default=False),
@@ -157,8 +169,15 @@ def main():
     if module.check_mode or not pending:
         module.exit_json(**result)
 
-    args = ['--sheet', cli.temp_file('modules.csv', 'mac,ip,local_ip\n' + ''.join(
-        '%s,%s,%s\n' % (m['mac'], m['ip'], m['local_ip']) for m in pending)), p['image'], '--expect-version', p['expect_version']]
+    # The sheet keeps its name between runs: the journal of an interrupted rollout belongs to it.
+    state_dir = p['state_dir'] or os.path.dirname(os.path.abspath(p['image']))
+    sheet = os.path.join(state_dir, 'zykcfg-fleet-%s.csv' % os.path.splitext(os.path.basename(p['image']))[0])
+    try:
+        with open(sheet, 'w') as f:
+            f.write('mac,ip,local_ip\n' + ''.join('%s,%s,%s\n' % (m['mac'], m['ip'], m['local_ip']) for m in pending))
+    except (IOError, OSError) as e:
+        module.fail_json(msg='the sheet %s cannot be written: %s (give state_dir)' % (sheet, e))
+    args = ['--sheet', sheet, p['image'], '--expect-version', p['expect_version']]
     for key, option in (('parallel', '--parallel'), ('max_failures', '--max-failures'), ('canary', '--canary'),
                         ('journal', '--journal'), ('history', '--history'), ('reboot_wait', '--reboot-wait')):
         if p[key] is None:
@@ -169,12 +188,17 @@ def main():
     if p['force']:
         args.append('--force')
     run = cli.run('upgrade', args)
-    cli.cleanup()
     per_module = [r for r in run.records if r.get('mac') and r.get('type') not in ('warning', 'summary', 'progress')]
     result['results'] = per_module + run.of_type('summary')
+    outcome = dict((r['mac'], r.get('result') or r.get('status')) for r in per_module)
+    if per_module:
+        # The rollout's own search or journal may have found a module done already.
+        result['upgraded'] = [m for m in pending if outcome.get(m['mac']) in GOOD]
+        result['current'] = current + [m for m in pending if outcome.get(m['mac']) in CURRENT]
+        result['changed'] = bool(result['upgraded'])
     if run.rc != 0:
-        failed = ['module %s: %s' % (module_text(r), r.get('message') or r.get('text') or r.get('result') or r.get('status'))
-                  for r in per_module if (r.get('result') or r.get('status')) not in GOOD]
+        failed = ['module %s: %s' % (module_text(r), r.get('message') or r.get('text') or outcome[r['mac']])
+                  for r in per_module if outcome[r['mac']] not in GOOD + CURRENT]
         module.fail_json(msg='; '.join(failed) or 'zykcfg-cli upgrade failed: %s' % run.message(),
                          rc=run.rc, stderr=run.stderr, **result)
     module.exit_json(**result)

@@ -46,8 +46,9 @@ options:
     elements: str
   backup_dir:
     description:
-      - Folder on the managed host for the values each module held before it was written
-        (C(apply --backup-dir)); needs a zykcfg-cli that keeps backups.
+      - Folder on the managed host for the values each module held before it was written, one profile per
+        module that restores it (C(apply --backup-dir)). Without it zykcfg-cli keeps them where it keeps
+        them by default (C(backups) beside its C(Cfg.ini)).
     type: path
   cli:
     description: Path of C(zykcfg-cli) on the managed host; by default the one on E(PATH).
@@ -120,7 +121,7 @@ results:
   type: list
   elements: dict
 backups:
-  description: Paths of the backups C(zykcfg-cli apply) made of the modules written.
+  description: Paths on the managed host of the backups C(zykcfg-cli apply) made of the modules written.
   returned: always
   type: list
   elements: str
@@ -254,9 +255,9 @@ def main():
                 why = r.get('message') or r.get('answer') or r.get('read_back') or ''
                 failures.append('module %s: %s %s%s' % (module_text(r), r['command'], outcome, ': %s' % why if why else ''))
         for r in run.records:
-            for key, value in r.items():
-                if 'backup' in key and isinstance(value, str) and value not in result['backups']:
-                    result['backups'].append(value)
+            path = r.get('file') if r.get('type') == 'backup' else None
+            if isinstance(path, str) and path not in result['backups']:
+                result['backups'].append(path)
         if run.rc != 0 and not failures:
             failures.append('zykcfg-cli apply to %s failed: %s' % (', '.join(names), run.message()))
     result['results'] = records
