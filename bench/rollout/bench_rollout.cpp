@@ -111,7 +111,8 @@ int main(int argc, char** argv)
     sheetFile.close();
 
     const QString one = TTwoLanLab::ModuleIp(1, modules);
-    // A fresh history per run: the same image every time, nothing to refuse, nothing carried over.
+    // A fresh history (and rollout journal) per run: the same image every time, nothing to refuse, nothing
+    // carried over, nothing resumed.
     auto common = [&](int AiRun) {
         QStringList c{QStringLiteral("upgrade"), QStringLiteral("--history"), dir.filePath(QStringLiteral("h%1.ini").arg(AiRun))};
         if (!confirm)
@@ -130,7 +131,8 @@ int main(int argc, char** argv)
                                   common(run) + QStringList{QStringLiteral("--mac"), MacOf(one), QStringLiteral("--ip"), one,
                                                             QStringLiteral("--local-ip"), TTwoLanLab::csPcIp1, fw});
         const double r = TimedRun(lab, lab.sPc, common(run) + QStringList{QStringLiteral("--sheet"), sheet, QStringLiteral("--parallel"),
-                                                                          QString::number(parallel), fw});
+                                                                          QString::number(parallel), QStringLiteral("--journal"),
+                                                                          dir.filePath(QStringLiteral("j%1.json").arg(run)), fw});
         lab.Kill(sim);
         if (s < 0 || r < 0)
             return 1;

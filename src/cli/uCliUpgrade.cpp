@@ -250,6 +250,8 @@ int RunUpgrade(TCliContext& ACtx)
     qint64 size = 0;
     if (!ReadUpgradeOptions(ACtx, options, exit) || !ReadImage(ACtx, file, tag, size, exit))
         return exit;
+    if (!CheckHistoryPlace(ACtx, options, exit))
+        return exit;
     TFwUpHistory history(options.sHistoryFile);
     if (!CheckAgainstHistory(ACtx, history, tag, size, {mac}, options.bForce, exit))
         return exit;

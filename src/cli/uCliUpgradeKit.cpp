@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 
 void AddUpgradeKitOptions(QCommandLineParser& AParser)
 {
@@ -47,7 +48,8 @@ bool ReadUpgradeOptions(TCliContext& ACtx, TCliUpgradeOptions& AOptions, int& Ai
         return false;
     }
     AOptions.sHistoryFile = p.value(QStringLiteral("history"));
-    if (AOptions.sHistoryFile.isEmpty())
+    AOptions.bDefaultHistory = AOptions.sHistoryFile.isEmpty();
+    if (AOptions.bDefaultHistory)
         AOptions.sHistoryFile = GetCfgDir() + QStringLiteral("FwUpHistory.ini");
     return true;
 }
@@ -70,6 +72,52 @@ bool ReadImage(TCliContext& ACtx, const QString& AsFile, QByteArray& ATag, qint6
         return false;
     }
     return true;
+}
+
+QString HistoryPlaceProblem(const QString& AsFile, bool AbDefault)
+{
+    const QFileInfo info(AsFile);
+    if (info.exists()) {
+        if (info.isDir())
+            return QStringLiteral("the upgrade history %1 is a folder").arg(AsFile);
+        QFile file(AsFile);
+        if (!file.open(QIODevice::ReadOnly))
+            return QStringLiteral("the upgrade history %1 cannot be read: %2").arg(AsFile, file.errorString());
+        file.close();
+        // Opened for writing without truncation: nothing changes, but a read-only file or folder says so now.
+        if (!file.open(QIODevice::ReadWrite))
+            return QStringLiteral("the upgrade history %1 cannot be written: %2").arg(AsFile, file.errorString());
+        return {};
+    }
+    const QString dir = info.absolutePath();
+    if (!QDir().mkpath(dir))
+        return QStringLiteral("the folder %1 of the upgrade history cannot be made").arg(dir);
+    QTemporaryFile probe(dir + QStringLiteral("/.FwUpHistory-XXXXXX"));
+    if (!probe.open())
+        return QStringLiteral("the upgrade history cannot be written in %1: %2").arg(dir, probe.errorString());
+    // The program's folder is read-only, so settings went to the user's folder: a history kept beside the
+    // program would be left behind, and the new one would know nothing.
+    const QString besideProgram = GetAppDir() + info.fileName();
+    if (AbDefault && IsCfgDirPerUser() && QFileInfo(besideProgram).isFile())
+        return QStringLiteral("the upgrade history %1 beside the program cannot be kept up to date (its folder is read-only), and %2 in the "
+                              "user's folder holds no history yet")
+            .arg(besideProgram, AsFile);
+    return {};
+}
+
+bool CheckHistoryPlace(TCliContext& ACtx, const TCliUpgradeOptions& AOptions, int& AiExit)
+{
+    const QString why = HistoryPlaceProblem(AOptions.sHistoryFile, AOptions.bDefaultHistory);
+    if (why.isEmpty())
+        return true;
+    if (AOptions.bForce) {
+        ACtx.Warn(why + QStringLiteral(": the image is sent unchecked against earlier upgrades, as --force says"));
+        return true;
+    }
+    AiExit = ACtx.Fail(why + QStringLiteral(", so the image cannot be checked against earlier upgrades: give --history FILE with a history "
+                                            "that can be kept, or --force to send it anyway (no module was triggered)"),
+                       ciExitUsage);
+    return false;
 }
 
 bool CheckAgainstHistory(TCliContext& ACtx, const TFwUpHistory& AHistory, const QByteArray& ATag, qint64 AiSize, const QStringList& AMacs,
@@ -104,10 +152,11 @@ QHash<QString, QString> VersionsBefore(TCliContext& ACtx, const QHash<QString, Q
     TCliTransport* t = ACtx.Transport();
     if (!t)
         return versions;
-    // A second search covers a lost broadcast or answer.
+    // Each search lasts its whole wait: answers from a network with many modules must not end it before a
+    // slower network has answered. A second search covers a lost broadcast or answer.
     for (int attempt = 0; attempt < 2 && versions.size() < AMacLoIps.size(); ++attempt) {
         QString problem;
-        for (const TDevice* d : t->Discover(ACtx.iWaitMs(), int(AMacLoIps.size()), problem)) {
+        for (const TDevice* d : t->Discover(ACtx.iWaitMs(), 0, problem)) {
             const QString mac = TCliContext::NormalizedMac(d->DsMac());
             if (AMacLoIps.contains(mac) && AMacLoIps.value(mac) == d->BindIP())
                 versions.insert(mac, d->DsVer());

@@ -20,6 +20,7 @@ struct TCliUpgradeOptions {
     QString sExpectVer;
     bool bForce = false;
     QString sHistoryFile;
+    bool bDefaultHistory = true;  // no --history: the one beside Cfg.ini
 };
 
 // The options shared by both forms of the upgrade command.
@@ -29,13 +30,20 @@ bool ReadUpgradeOptions(TCliContext& ACtx, TCliUpgradeOptions& AOptions, int& Ai
 
 // The image: a file with its 4-byte tag and something after it. False after a message.
 bool ReadImage(TCliContext& ACtx, const QString& AsFile, QByteArray& ATag, qint64& AiSize, int& AiExit);
+// Why the upgrade history cannot be read or kept up to date where it belongs; empty when it can. A history
+// that is lost does not stop the image's size from being checked against nothing: CheckHistoryPlace refuses
+// the image then unless --force says to send it anyway (or --history names a history that can be kept).
+QString HistoryPlaceProblem(const QString& AsFile, bool AbDefault);
+bool CheckHistoryPlace(TCliContext& ACtx, const TCliUpgradeOptions& AOptions, int& AiExit);
 // What the history holds against the image for these modules: a tag another than announced refuses the
 // image, a suspect size refuses it unless forced (then it is only said). False after a message.
 bool CheckAgainstHistory(TCliContext& ACtx, const TFwUpHistory& AHistory, const QByteArray& ATag, qint64 AiSize,
                          const QStringList& AMacs, bool AbForce, int& AiExit);
 
 // The modules' versions before the upgrade, by MAC (upper case), from a search: a module counts when it
-// answers with its MAC on its local address. AMacLoIps: MAC -> local address.
+// answers with its MAC on its local address. AMacLoIps: MAC -> local address. The search lasts its whole
+// wait on every local address (answers from one network must not end the wait for another), and asks once
+// more when modules are still missing.
 QHash<QString, QString> VersionsBefore(TCliContext& ACtx, const QHash<QString, QString>& AMacLoIps);
 
 // Hears every BOOTP request the server forwards and keeps the tag each MAC announced (any thread).

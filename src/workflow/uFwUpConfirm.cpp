@@ -44,6 +44,17 @@ void TFwUpConfirm::Watch(const QString& AsMac, const QString& AsLoIp, const QStr
         FSearchTimer.start();
 }
 
+void TFwUpConfirm::Unwatch(const QString& AsMac)
+{
+    if (const auto it = FWatched.find(MacKey(AsMac)); it != FWatched.end()) {
+        it->second.Deadline->stop();
+        it->second.Deadline.release()->deleteLater();
+        FWatched.erase(it);
+    }
+    if (FWatched.empty())
+        FSearchTimer.stop();
+}
+
 TeFwUpConfirm TFwUpConfirm::Judge(const QString& AsVer, const QString& AsOldVer, const QString& AsExpectVer)
 {
     if (AsVer.isEmpty())

@@ -45,6 +45,8 @@ public:
     // AsOldVer: its version before the upgrade (empty: unknown). AsExpectVer: the version it must come back
     // with (empty: any other than AsOldVer). Watching a MAC again starts its wait over.
     void Watch(const QString& AsMac, const QString& AsLoIp, const QString& AsOldVer, const QString& AsExpectVer, int AiWaitMs);
+    // Stops watching a module without a verdict (no Done for it).
+    void Unwatch(const QString& AsMac);
     int iWatching() const { return int(FWatched.size()); }
 
     // The verdict on a module that answered with AsVer (an empty AsVer: it did not answer).

@@ -31,7 +31,13 @@ public:
     }
     bool ObserverDevMacRunning(const QString&, const IObserver_FwUp*) override { return false; }
     void NotifyBootpPkt(TBootpPacket&, const TFwUpBinding&) override {}
-    void NotifyReadFile(const TPeerInfo&, bool&, std::unique_ptr<QIODevice>&) override {}
+    void NotifyReadFile(const TPeerInfo& APeer, bool& AbGrantAccess, std::unique_ptr<QIODevice>& AStream) override
+    {
+        const auto observers = FObservers;
+        for (const auto& w : observers)
+            if (const auto o = w.lock(); o && o->bEnable() && !AbGrantAccess)
+                o->HandleReadFile(APeer, AbGrantAccess, AStream);
+    }
     void NotifyTftpTransferComplete(bool AbSuccess, const TPeerInfo& APeer) override
     {
         const auto observers = FObservers;  // an observer may leave while told
@@ -47,6 +53,14 @@ public:
     TRichEditCtrl* CreatLogCtrl(ILineView*) override { return nullptr; }
 
     void EndTransfer(const QString& AsIp, bool AbSuccess) { NotifyTftpTransferComplete(AbSuccess, TPeerInfo{AsIp, 40000}); }
+    // The module asks for the image by TFTP: its transfer begins. True when an upgrade granted it.
+    bool BeginTransfer(const QString& AsIp)
+    {
+        bool granted = false;
+        std::unique_ptr<QIODevice> stream;
+        NotifyReadFile(TPeerInfo{AsIp, 40000}, granted, stream);
+        return granted;
+    }
 
 private:
     std::vector<std::weak_ptr<IObserver_FwUp>> FObservers;
@@ -59,7 +73,7 @@ std::vector<TrRolloutModule> Modules(int AiCount)
 {
     std::vector<TrRolloutModule> modules;
     for (int i = 0; i < AiCount; ++i)
-        modules.push_back({Mac(i), Ip(i), QStringLiteral("10.1.0.1"), 0, QStringLiteral("V1.0.3")});
+        modules.push_back({Mac(i), Ip(i), QStringLiteral("10.1.0.1"), 0, QStringLiteral("V1.0.3"), rsWaiting, {}, {}});
     return modules;
 }
 
@@ -75,7 +89,8 @@ protected:
     }
     QStringList States(const TFwRollout& ARollout) const
     {
-        static const char* const names[] = {"waiting", "upgrading", "confirming", "confirmed", "transferred", "failed", "not started"};
+        static const char* const names[] = {"waiting", "upgrading", "transferring", "confirming", "confirmed", "transferred",
+                                            "failed", "not started", "already current", "interrupted"};
         QStringList states;
         for (const TrRolloutEntry& e : ARollout.Entries())
             states << QString::fromLatin1(names[e.State]);
@@ -101,7 +116,7 @@ void Answer(TSendHub& AHub, const QString& AsMac, const QString& AsVer, const QS
 
 TEST_F(FwRollout, NoMoreUpgradesRunThanAllowedAndEachEndStartsTheNext)
 {
-    TFwRollout rollout(FServer, nullptr, TrRolloutOptions{4, 0, false, 1000, {}});
+    TFwRollout rollout(FServer, nullptr, TrRolloutOptions{4, 0, false, 1000, {}, 0});
     QString problem;
     ASSERT_TRUE(rollout.Start(FImage, Modules(8), problem)) << problem.toStdString();
     EXPECT_EQ(FServer->Triggered, (QStringList{Mac(0), Mac(1), Mac(2), Mac(3)}));
@@ -122,38 +137,140 @@ TEST_F(FwRollout, NoMoreUpgradesRunThanAllowedAndEachEndStartsTheNext)
     EXPECT_EQ(rollout.Entries()[0].sResult, QStringLiteral("failed: 3. Transfer the file(failure)"));
 }
 
-TEST_F(FwRollout, AfterTheMostFailuresAllowedNoUpgradeStarts)
+TEST_F(FwRollout, NoMoreModulesAreFailedOrUnderwayThanTheLimitAndCanariesGoFirst)
 {
+    // Without confirmation a module counts against the limit from its trigger to its transfer's end.
     struct TCase {
         const char* sName;
-        int iParallel, iMaxFailures;
+        int iParallel, iMaxFailures, iCanary;
         QList<std::pair<int, bool>> Ends;  // module, transferred
         int iTriggered;
         QStringList States;
     };
     const TCase cases[] = {
-        {"two failures of two allowed stop the rest", 2, 2, {{0, false}, {1, false}, {2, true}}, 3,
-         {"failed", "failed", "transferred", "not started", "not started", "not started"}},
-        {"successes between failures do not count, and the one running at the stop ends", 2, 2, {{0, false}, {1, true}, {2, true}, {3, false}, {4, true}}, 5,
-         {"failed", "transferred", "transferred", "failed", "transferred", "not started"}},
-        {"without a limit every module is tried", 3, 0, {{0, false}, {1, false}, {2, false}, {3, false}, {4, true}, {5, true}}, 6,
+        {"a limit of two holds two places whatever --parallel says, and two failures stop the rest", 4, 2, 0, {{0, false}, {1, false}, {2, true}}, 2,
+         {"failed", "failed", "not started", "not started", "not started", "not started"}},
+        {"successes free their place, a failure keeps it", 3, 2, 0, {{0, false}, {1, true}, {2, true}, {3, false}, {4, true}}, 4,
+         {"failed", "transferred", "transferred", "failed", "not started", "not started"}},
+        {"without a limit every module is tried", 3, 0, 0, {{0, false}, {1, false}, {2, false}, {3, false}, {4, true}, {5, true}}, 6,
          {"failed", "failed", "failed", "failed", "transferred", "transferred"}},
-        {"one at a time, the first failure of one allowed ends it", 1, 1, {{0, false}}, 1,
-         {"failed", "not started", "not started", "not started", "not started", "not started"}},
+        {"a limit of one: one module at a time, and the first failure ends it", 3, 1, 0, {{0, true}, {1, false}}, 2,
+         {"transferred", "failed", "not started", "not started", "not started", "not started"}},
+        {"the rest wait for both canaries", 4, 0, 2, {{1, true}, {0, true}, {2, true}, {3, true}, {4, true}, {5, true}}, 6,
+         {"transferred", "transferred", "transferred", "transferred", "transferred", "transferred"}},
+        {"a failed canary stops the rest; the other canary ends", 4, 0, 2, {{0, false}, {1, true}}, 2,
+         {"failed", "transferred", "not started", "not started", "not started", "not started"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.sName);
         FServer = std::make_shared<TFakeFwUpSvr>();
-        TFwRollout rollout(FServer, nullptr, TrRolloutOptions{c.iParallel, c.iMaxFailures, false, 1000, {}});
+        TFwRollout rollout(FServer, nullptr, TrRolloutOptions{c.iParallel, c.iMaxFailures, false, 1000, {}, c.iCanary});
         QSignalSpy finished(&rollout, &TFwRollout::Finished);
         QString problem;
         ASSERT_TRUE(rollout.Start(FImage, Modules(6), problem));
-        for (const auto& [module, ok] : c.Ends)
+        if (c.iCanary > 0) {
+            EXPECT_EQ(FServer->Triggered.size(), c.iCanary);
+        }
+        for (const auto& [module, ok] : c.Ends) {
             FServer->EndTransfer(Ip(module), ok);
+            EXPECT_LE(rollout.iUnavailable(), c.iMaxFailures > 0 ? c.iMaxFailures : 6);
+        }
         EXPECT_EQ(FServer->Triggered.size(), c.iTriggered);
         EXPECT_EQ(States(rollout), c.States);
         EXPECT_EQ(finished.count(), 1);
     }
+}
+
+TEST_F(FwRollout, AModuleWaitingToComeBackHoldsItsPlaceInTheLimit)
+{
+    // Modules that never come back placed first: with a limit of one, the second is not triggered before
+    // the first is known to be gone, and then nothing more starts.
+    TSendHub hub;
+    TFwUpConfirm confirm(hub);
+    confirm.setiSearchEveryMs(50);
+    TFwRollout rollout(FServer, &confirm, TrRolloutOptions{3, 1, true, 300, {}, 0});
+    QSignalSpy finished(&rollout, &TFwRollout::Finished);
+    QString problem;
+    ASSERT_TRUE(rollout.Start(FImage, Modules(6), problem));
+    EXPECT_EQ(FServer->Triggered, QStringList{Mac(0)});
+    FServer->EndTransfer(Ip(0), true);
+    EXPECT_EQ(FServer->Triggered, QStringList{Mac(0)});  // transferred is not back
+    ASSERT_TRUE(finished.wait(5000));
+    EXPECT_EQ(FServer->Triggered, QStringList{Mac(0)});
+    EXPECT_EQ(States(rollout), (QStringList{"failed", "not started", "not started", "not started", "not started", "not started"}));
+    EXPECT_EQ(rollout.Entries()[1].sResult, QStringLiteral("not started: 1 module(s) failed (--max-failures 1)"));
+
+    // A module that comes back frees its place at once.
+    FServer = std::make_shared<TFakeFwUpSvr>();
+    TFwRollout second(FServer, &confirm, TrRolloutOptions{3, 1, true, 5000, {}, 0});
+    ASSERT_TRUE(second.Start(FImage, Modules(2), problem));
+    FServer->EndTransfer(Ip(0), true);
+    EXPECT_EQ(FServer->Triggered, QStringList{Mac(0)});
+    Answer(hub, Mac(0), QStringLiteral("V2.0.0"), QStringLiteral("10.1.0.1"));
+    EXPECT_EQ(FServer->Triggered, (QStringList{Mac(0), Mac(1)}));
+}
+
+TEST_F(FwRollout, AStopStartsNothingNewLetsTransfersFinishAndLetsTheWaitsGo)
+{
+    TSendHub hub;
+    TFwUpConfirm confirm(hub);
+    TFwRollout rollout(FServer, &confirm, TrRolloutOptions{3, 0, true, 60000, {}, 0});
+    QSignalSpy finished(&rollout, &TFwRollout::Finished);
+    QSignalSpy changes(&rollout, &TFwRollout::StateChanged);
+    QString problem;
+    ASSERT_TRUE(rollout.Start(FImage, Modules(5), problem));
+    FServer->EndTransfer(Ip(0), true);          // waits to come back
+    ASSERT_TRUE(FServer->BeginTransfer(Ip(1)));  // its image is going over
+    EXPECT_EQ(States(rollout), (QStringList{"confirming", "transferring", "upgrading", "upgrading", "waiting"}));
+    rollout.Stop();
+    EXPECT_EQ(States(rollout), (QStringList{"interrupted", "transferring", "interrupted", "interrupted", "waiting"}));
+    EXPECT_EQ(confirm.iWatching(), 0);
+    EXPECT_EQ(finished.count(), 0);
+    FServer->EndTransfer(Ip(1), true);
+    EXPECT_EQ(States(rollout), (QStringList{"interrupted", "interrupted", "interrupted", "interrupted", "not started"}));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(FServer->Triggered, (QStringList{Mac(0), Mac(1), Mac(2), Mac(3)}));
+    // Whether the image went over is what a resume needs to know.
+    EXPECT_TRUE(rollout.Entries()[0].bImageSent);
+    EXPECT_TRUE(rollout.Entries()[1].bImageSent);
+    EXPECT_FALSE(rollout.Entries()[2].bImageSent);
+    EXPECT_EQ(rollout.Entries()[4].sResult, QStringLiteral("not started: the rollout was stopped"));
+    EXPECT_GE(changes.count(), 10);
+
+    // Told to, a stop ends the transfers too.
+    FServer = std::make_shared<TFakeFwUpSvr>();
+    TFwRollout atOnce(FServer, &confirm, TrRolloutOptions{3, 0, true, 60000, {}, 0});
+    ASSERT_TRUE(atOnce.Start(FImage, Modules(2), problem));
+    ASSERT_TRUE(FServer->BeginTransfer(Ip(0)));
+    atOnce.Stop(true);
+    EXPECT_EQ(States(atOnce), (QStringList{"interrupted", "interrupted"}));
+    EXPECT_TRUE(atOnce.bFinished());
+}
+
+TEST_F(FwRollout, AResumedRolloutFlashesNoModuleTwice)
+{
+    TSendHub hub;
+    TFwUpConfirm confirm(hub);
+    TFwRollout rollout(FServer, &confirm, TrRolloutOptions{4, 0, true, 60000, {}, 1});
+    std::vector<TrRolloutModule> modules = Modules(4);
+    modules[0].StartState = rsAlreadyCurrent;
+    modules[0].sStartNote = QStringLiteral("already on V2.0.0");
+    modules[1].StartState = rsConfirming;  // its image went over before the interruption
+    QSignalSpy finished(&rollout, &TFwRollout::Finished);
+    QString problem;
+    ASSERT_TRUE(rollout.Start(FImage, modules, problem));
+    // The canary is the first module still to flash.
+    EXPECT_EQ(FServer->Triggered, QStringList{Mac(2)});
+    EXPECT_EQ(States(rollout), (QStringList{"already current", "confirming", "upgrading", "waiting"}));
+    Answer(hub, Mac(1), QStringLiteral("V2.0.0"), QStringLiteral("10.1.0.1"));
+    FServer->EndTransfer(Ip(2), true);
+    Answer(hub, Mac(2), QStringLiteral("V2.0.0"), QStringLiteral("10.1.0.1"));
+    FServer->EndTransfer(Ip(3), true);
+    Answer(hub, Mac(3), QStringLiteral("V2.0.0"), QStringLiteral("10.1.0.1"));
+    EXPECT_EQ(FServer->Triggered, (QStringList{Mac(2), Mac(3)}));
+    EXPECT_EQ(States(rollout), (QStringList{"already current", "confirmed", "confirmed", "confirmed"}));
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_TRUE(rollout.bAllUpgraded());
 }
 
 TEST_F(FwRollout, AModuleCountsOnlyWhenItAnswersWithItsNewVersionOnItsLocalAddress)
@@ -161,7 +278,7 @@ TEST_F(FwRollout, AModuleCountsOnlyWhenItAnswersWithItsNewVersionOnItsLocalAddre
     TSendHub hub;
     TFwUpConfirm confirm(hub);
     confirm.setiSearchEveryMs(50);
-    TFwRollout rollout(FServer, &confirm, TrRolloutOptions{4, 0, true, 1000, {}});
+    TFwRollout rollout(FServer, &confirm, TrRolloutOptions{4, 0, true, 1000, {}, 0});
     QSignalSpy finished(&rollout, &TFwRollout::Finished);
     QString problem;
     ASSERT_TRUE(rollout.Start(FImage, Modules(4), problem));
