@@ -35,6 +35,7 @@ void TFwUpConfirm::Watch(const QString& AsMac, const QString& AsLoIp, const QStr
     w.sOldVer = AsOldVer;
     w.sExpectVer = AsExpectVer;
     w.sLastVer.clear();
+    w.bAskedAgain = false;
     w.Deadline = std::make_unique<QTimer>();
     w.Deadline->setSingleShot(true);
     connect(w.Deadline.get(), &QTimer::timeout, this, [this, mac] { WaitOver(mac); });
@@ -123,6 +124,13 @@ void TFwUpConfirm::WaitOver(const QString& AsMac)
     const auto it = FWatched.find(AsMac);
     if (it == FWatched.end())
         return;
+    if (it->second.sLastVer.isEmpty() && !it->second.bAskedAgain) {
+        it->second.bAskedAgain = true;
+        if (ISend* send = FHub.Send())
+            send->Search();
+        it->second.Deadline->start(FSearchTimer.interval());
+        return;
+    }
     const QString last = it->second.sLastVer;  // a copy: Finish drops the entry
     Finish(AsMac, Judge(last, it->second.sOldVer, it->second.sExpectVer), last);
 }

@@ -58,7 +58,8 @@ signals:
     // Every discovery answer read while watching.
     void Seen(const TrFwUpSighting& ASighting);
     // A module's wait ended: confirmed at its first answer with the version hoped for, otherwise when the
-    // wait ran out (with the last version it answered with, or none).
+    // wait ran out (with the last version it answered with, or none). A module that has not answered at all
+    // is asked once more, a search interval after the wait, before it is reported not seen.
     void Done(const QString& AsMac, TeFwUpConfirm AResult, const QString& AsVer);
 
 private:
@@ -67,6 +68,7 @@ private:
         QString sOldVer;
         QString sExpectVer;
         QString sLastVer;  // the last version it answered with during the wait
+        bool bAskedAgain = false;  // the wait ran out unanswered and one more search went out
         std::unique_ptr<QTimer> Deadline;
     };
 
