@@ -369,8 +369,7 @@ int RunRollout(TCliContext& ACtx)
     // The journal: one per sheet and image, resumed when it is there.
     QString journalFile = p.value(QStringLiteral("journal"));
     if (journalFile.isEmpty())
-        journalFile = QFileInfo(options.sHistoryFile).absolutePath() + QStringLiteral("/FwRollout-%1-%2.json")
-                                                                          .arg(QFileInfo(sheet).completeBaseName(), QFileInfo(file).completeBaseName());
+        journalFile = TFwRolloutJournal::DefaultFileName(QFileInfo(options.sHistoryFile).absolutePath(), sheet, file);
     TFwRolloutJournal journal(journalFile);
     QString problem;
     if (!journal.Open(sheet, file, problem))

@@ -28,6 +28,14 @@ QString TFwRolloutJournal::FileSha256(const QString& AsFileName)
     return QString::fromLatin1(hash.result().toHex());
 }
 
+QString TFwRolloutJournal::DefaultFileName(const QString& AsDir, const QString& AsSheet, const QString& AsImage)
+{
+    const QByteArray key = QCryptographicHash::hash((QFileInfo(AsSheet).absoluteFilePath() + QLatin1Char('\n') + FileSha256(AsImage)).toUtf8(),
+                                                    QCryptographicHash::Sha256);
+    return AsDir + QStringLiteral("/FwRollout-%1-%2-%3.json")
+                       .arg(QFileInfo(AsSheet).completeBaseName(), QFileInfo(AsImage).completeBaseName(), QString::fromLatin1(key.toHex().left(8)));
+}
+
 bool TFwRolloutJournal::Open(const QString& AsSheet, const QString& AsImage, QString& AsError)
 {
     const QString sheet = QFileInfo(AsSheet).absoluteFilePath();

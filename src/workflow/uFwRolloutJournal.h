@@ -45,6 +45,9 @@ public:
 
     // The journal's word for where an entry stands.
     static QString StatusWord(const TrRolloutEntry& AEntry);
+    // The journal's usual name in AsDir: FwRollout-<sheet>-<image>-<key>.json, the key made of the sheet's
+    // absolute path and the image's content, so that no two rollouts share it by chance.
+    static QString DefaultFileName(const QString& AsDir, const QString& AsSheet, const QString& AsImage);
     // The SHA-256 of a file in hex; empty when it cannot be read.
     static QString FileSha256(const QString& AsFileName);
 
