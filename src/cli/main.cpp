@@ -11,7 +11,7 @@ namespace {
 
 // Subcommands whose --json output is still their own objects, not yet the records of uCliJson.h: no summary
 // is added to it until they write records.
-const QStringList ciUnconvertedJson{QStringLiteral("upgrade"), QStringLiteral("export"), QStringLiteral("diff"), QStringLiteral("apply")};
+const QStringList ciUnconvertedJson{QStringLiteral("export"), QStringLiteral("diff"), QStringLiteral("apply")};
 
 // A command line that was refused before a context existed still ends its --json output with the summary.
 int Refuse(QTextStream& AOut, QTextStream& AErr, const QStringList& AArgs, const QString& AsMessage)

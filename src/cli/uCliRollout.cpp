@@ -163,14 +163,14 @@ public:
             {rsInterrupted, "interrupted", "interrupted"},   {rsNotStarted, "not_started", "not started"},
         };
         const QString why = FRollout.sStopWhy();
-        const QString status = AiSignal ? QStringLiteral("interrupted") : FRollout.bAllUpgraded() ? QStringLiteral("ok") : QStringLiteral("failed");
         if (FCtx.bJson()) {
-            QJsonObject summary{{QStringLiteral("type"), QStringLiteral("summary")}, {QStringLiteral("status"), status},
-                                {QStringLiteral("modules"), n}, {QStringLiteral("journal"), AsJournal}};
+            TCliJson& json = FCtx.Json();
+            json.AddToSummary(QStringLiteral("modules"), n);
             for (const TCount& c : counts)
-                summary.insert(QString::fromLatin1(c.sKey), FRollout.Count(c.State));
-            summary.insert(QStringLiteral("message"), why);
-            FCtx.PrintJson(summary);
+                json.AddToSummary(QString::fromLatin1(c.sKey), FRollout.Count(c.State));
+            json.AddToSummary(QStringLiteral("journal"), AsJournal);
+            if (AiSignal)
+                json.AddToSummary(CliField::sStatus, QStringLiteral("interrupted"));
             return;
         }
         QTextStream& out = FCtx.Out();
@@ -210,13 +210,12 @@ private:
         FPrinted[size_t(AiIndex)] = true;
         const TrRolloutEntry& e = FRollout.Entries()[size_t(AiIndex)];
         if (FCtx.bJson()) {
-            FCtx.PrintJson({{QStringLiteral("type"), QStringLiteral("result")},
-                            {QStringLiteral("mac"), e.Module.sMac},
-                            {QStringLiteral("ip"), e.Module.sDevIp},
-                            {QStringLiteral("local_ip"), e.Module.sLoIp},
-                            {QStringLiteral("version"), e.sNewVer},
-                            {QStringLiteral("status"), StatusWord(e.State)},
-                            {QStringLiteral("message"), e.sResult}});
+            FCtx.Json().Record(QStringLiteral("result"), {{CliField::sMac, e.Module.sMac},
+                                                          {CliField::sIp, e.Module.sDevIp},
+                                                          {CliField::sLocalIp, e.Module.sLoIp},
+                                                          {CliField::sVersion, e.sNewVer},
+                                                          {CliField::sStatus, StatusWord(e.State)},
+                                                          {CliField::sMessage, e.sResult}});
             return;
         }
         FCtx.Out() << Line(e, e.sResult) << '\n';

@@ -45,7 +45,9 @@ public:
         if (AiStep == 3)
             FbTransferring = true;
         if (FCtx.bJson()) {
-            FCtx.PrintJson({{QStringLiteral("step"), AiStep}, {QStringLiteral("text"), AsCaption}, {QStringLiteral("error"), AbError}});
+            FCtx.Json().Record(QStringLiteral("progress"), {{QStringLiteral("step"), AiStep},
+                                                            {CliField::sStatus, AbError ? QStringLiteral("failed") : QStringLiteral("ok")},
+                                                            {CliField::sMessage, AsCaption}});
         } else {
             FCtx.Out() << AsCaption << (AbError ? QStringLiteral("  [error]") : QString()) << '\n';
             FCtx.Out().flush();
@@ -86,7 +88,7 @@ public:
             FAsked << AsMac;
             if (AsMac == FsMac)
                 return;  // the module named: the steps tell its story
-            Say({{QStringLiteral("bootp_request"), AsMac}},
+            Say({{CliField::sMac, AsMac}, {CliField::sStatus, QStringLiteral("request")}},
                 QStringLiteral("BOOTP request from %1, not the module named (%2)%3")
                     .arg(AsMac, FsMac, FbVerify ? QStringLiteral(": not answered") : QString()));
         }, Qt::QueuedConnection);
@@ -96,7 +98,7 @@ public:
     {
         QMetaObject::invokeMethod(this, [this, AsMac, AsIp] {
             FAnswered << AsMac;
-            Say({{QStringLiteral("bootp_reply"), AsMac}, {QStringLiteral("address"), AsIp}},
+            Say({{CliField::sMac, AsMac}, {CliField::sIp, AsIp}, {CliField::sStatus, QStringLiteral("reply")}},
                 QStringLiteral("BOOTP reply to %1: address %2").arg(AsMac, AsIp));
         }, Qt::QueuedConnection);
     }
@@ -112,10 +114,12 @@ public:
     bool NamedAnswered() const { return FAnswered.contains(FsMac); }
 
 private:
-    void Say(const QJsonObject& AJson, const QString& AsText)
+    // A "bootp" record (with the text as its message) or the text.
+    void Say(QJsonObject AJson, const QString& AsText)
     {
         if (FCtx.bJson()) {
-            FCtx.PrintJson(AJson);
+            AJson.insert(CliField::sMessage, AsText);
+            FCtx.Json().Record(QStringLiteral("bootp"), AJson);
         } else {
             FCtx.Out() << AsText << '\n';
             FCtx.Out().flush();
@@ -196,8 +200,12 @@ int ConfirmUpgrade(TCliContext& ACtx, const QString& AsMac, const QString& AsIp,
     TCliContext::WaitFor([&] { return done; }, INT_MAX);
     const QString text = TFwUpConfirm::ResultText(result, ver, AsOldVer, AOptions.sExpectVer, AOptions.iRebootWaitS);
     if (ACtx.bJson()) {
-        ACtx.PrintJson({{QStringLiteral("mac"), AsMac}, {QStringLiteral("ip"), AsIp}, {QStringLiteral("confirm"), CliConfirmWord(result)},
-                        {QStringLiteral("version"), ver}, {QStringLiteral("version_before"), AsOldVer}});
+        ACtx.Json().Record(QStringLiteral("result"), {{CliField::sMac, AsMac},
+                                                      {CliField::sIp, AsIp},
+                                                      {CliField::sLocalIp, AsLoIp},
+                                                      {CliField::sVersion, ver},
+                                                      {CliField::sStatus, CliConfirmWord(result)},
+                                                      {CliField::sMessage, text}});
     } else {
         ACtx.Out() << AsMac << ' ' << text << '\n';
         ACtx.Out().flush();

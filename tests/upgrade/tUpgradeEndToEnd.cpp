@@ -177,11 +177,21 @@ TEST_F(UpgradeEndToEnd, CliRunsTheWholeExchangeAndPrintsTheSteps)
         EXPECT_TRUE(doc.isObject()) << line.toStdString();
         objects << doc.object();
     }
-    const QJsonObject replyObject{{QStringLiteral("bootp_reply"), MacOf(ip)}, {QStringLiteral("address"), ip}};
+    const QJsonObject replyObject{{QStringLiteral("type"), QStringLiteral("bootp")},
+                                  {QStringLiteral("mac"), MacOf(ip)},
+                                  {QStringLiteral("ip"), ip},
+                                  {QStringLiteral("status"), QStringLiteral("reply")},
+                                  {QStringLiteral("message"), reply}};
     EXPECT_TRUE(objects.contains(replyObject)) << json.toStdString();
-    ASSERT_FALSE(objects.isEmpty());
-    EXPECT_EQ(objects.last(), (QJsonObject{{QStringLiteral("step"), 3}, {QStringLiteral("text"), expected[5]}, {QStringLiteral("error"), false}}))
+    // The last step before the summary, which closes the records.
+    ASSERT_GE(objects.size(), 2);
+    EXPECT_EQ(objects[objects.size() - 2], (QJsonObject{{QStringLiteral("type"), QStringLiteral("progress")},
+                                                         {QStringLiteral("step"), 3},
+                                                         {QStringLiteral("status"), QStringLiteral("ok")},
+                                                         {QStringLiteral("message"), expected[5]}}))
         << json.toStdString();
+    EXPECT_EQ(objects.last().value(QStringLiteral("type")).toString(), QStringLiteral("summary")) << json.toStdString();
+    EXPECT_EQ(objects.last().value(QStringLiteral("status")).toString(), QStringLiteral("ok")) << json.toStdString();
     EXPECT_TRUE(WaitCount(sim, " received 200000 bytes: ok", 2)) << TNetLab::Output(sim).constData();
 
     // Bad input is refused before anything is sent; a wrong firmware fails with exit status 1.
