@@ -234,8 +234,8 @@ int RunUpgrade(TCliContext& ACtx)
     if (!IsIpText(localIp))
         return ACtx.Fail(QStringLiteral("--local-ip needs a local IPv4 address (the one the module reaches)"), ciExitUsage);
     const QFileInfo info(file);
-    if (!info.isFile())
-        return ACtx.Fail(QStringLiteral("firmware file %1 not found").arg(file), ciExitUsage);
+    if (const QString problem = CliInputFileProblem(file, QStringLiteral("firmware file")); !problem.isEmpty())
+        return ACtx.Fail(problem, ciExitUsage);
     if (info.size() < 4)
         return ACtx.Fail(QStringLiteral("firmware file %1 is shorter than its 4-byte tag").arg(file), ciExitUsage);
     QStringList locals;

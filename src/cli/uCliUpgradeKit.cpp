@@ -57,8 +57,8 @@ bool ReadUpgradeOptions(TCliContext& ACtx, TCliUpgradeOptions& AOptions, int& Ai
 bool ReadImage(TCliContext& ACtx, const QString& AsFile, QByteArray& ATag, qint64& AiSize, int& AiExit)
 {
     QFile file(AsFile);
-    if (!QFileInfo(AsFile).isFile() || !file.open(QIODevice::ReadOnly)) {
-        AiExit = ACtx.Fail(QStringLiteral("firmware file %1 not found").arg(AsFile), ciExitUsage);
+    if (const QString problem = CliInputFileProblem(AsFile, QStringLiteral("firmware file")); !problem.isEmpty() || !file.open(QIODevice::ReadOnly)) {
+        AiExit = ACtx.Fail(problem.isEmpty() ? QStringLiteral("firmware file %1 cannot be read: %2").arg(AsFile, file.errorString()) : problem, ciExitUsage);
         return false;
     }
     AiSize = file.size();
