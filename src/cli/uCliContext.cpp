@@ -90,8 +90,9 @@ bool TCliContext::LoadSettings(QString& AsError)
         const TIniFile ini(cfg);
         if (ini.IsMalformed())
             Warn(QStringLiteral("settings file %1 is malformed; the values that could be read are used").arg(cfg));
-        for (TIniSettings* settings : ProgramSettings())
-            settings->LoadSettings(&ini);
+        // A value that gave way to its default is said, as the window's log says it.
+        for (const QString& warning : LoadProgramSettings(ini))
+            Warn(warning);
     }
     FsSearchWord = gIniSearch.FSearchWord;
     if (gIniSearch.FSearchPort > 0 && gIniSearch.FSearchPort < 65536)

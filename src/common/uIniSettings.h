@@ -2,6 +2,9 @@
 // Base of the settings classes: each reads and writes its own keys of an INI file.
 #include "uIniFile.h"
 
+#include <QStringList>
+#include <functional>
+
 class TIniSettings {
 public:
     virtual ~TIniSettings() = default;
@@ -20,4 +23,26 @@ public:
         SaveSettings(&ini);
         return ini.UpdateFile(AsError);
     }
+
+    // What the last LoadSettings could not use: one message per value, naming file, section, key and value,
+    // that gave way to its default.
+    const QStringList& LoadWarnings() const { return FLoadWarnings; }
+
+protected:
+    // Each LoadSettings starts with it.
+    void BeginLoad() { FLoadWarnings.clear(); }
+    // A whole number (decimal, or hex after "$" or "0x") from AiMin to AiMax; a missing key gives the
+    // default quietly, any other value the default with a warning.
+    qint32 ReadRange(const TIniFile* Ini, const QString& AsSection, const QString& AsKey, qint32 AiDef, qint32 AiMin,
+                     qint32 AiMax);
+    // A Boolean written "1" or "0" (any other whole number means true); a value that is no number gives
+    // the default with a warning.
+    bool ReadFlag(const TIniFile* Ini, const QString& AsSection, const QString& AsKey, bool AbDef);
+    // A text that `AValid` accepts (an empty value counts as missing unless `AbEmptyIsValue`); any other
+    // gives the default with a warning saying what was expected (`AsExpected`).
+    QString ReadText(const TIniFile* Ini, const QString& AsSection, const QString& AsKey, const QString& AsDef,
+                     const std::function<bool(const QString&)>& AValid, const QString& AsExpected, bool AbEmptyIsValue = false);
+
+private:
+    QStringList FLoadWarnings;
 };

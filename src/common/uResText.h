@@ -19,6 +19,12 @@ struct TResText {
     X(resDbError, "Command database error: %1", "命令数据库错误：%1") \
     X(resCfgMalformed, "The settings file %1 could not be read; defaults apply and a copy of it was kept as %2.", "设置文件 %1 无法读取；使用默认值，原文件已另存为 %2。") \
     X(resCfgNotWritten, "The settings file %1 could not be written: %2", "无法写入设置文件 %1：%2") \
+    X(resCfgValueNotNumber, "%1: [%2] %3=%4 is no whole number; the default %5 is used.", "%1：[%2] %3=%4 不是整数；使用默认值 %5。") \
+    X(resCfgValueOutOfRange, "%1: [%2] %3=%4 is outside %5 to %6; the default %7 is used.", "%1：[%2] %3=%4 超出 %5 至 %6 的范围；使用默认值 %7。") \
+    X(resCfgValueNotText, "%1: [%2] %3=%4 is not %5; the default %6 is used.", "%1：[%2] %3=%4 不是%5；使用默认值 %6。") \
+    X(resCfgAsciiWord, "a word of printable 7-bit ASCII characters", "由可打印的 7 位 ASCII 字符组成的词") \
+    X(resCfgMacText, "a MAC address", "MAC 地址") \
+    X(resCfgIpText, "an IPv4 address", "IPv4 地址") \
     X(resCfgMalformedNoCopy, "The settings file %1 could not be read and no copy of it could be made (%2); defaults apply and the file is left as it is.", "设置文件 %1 无法读取，且无法另存副本（%2）；使用默认值，原文件保持不变。") \
     X(resStatusNetwork, "Network · %1 modules listed, %2 selected", "网络 · 已列出 %1 个模块，选中 %2 个") \
     X(resStatusSerialOpen, "Serial port %1 (%2) · open", "串口 %1（%2）· 已打开") \

@@ -10,11 +10,12 @@ void TIniFwUp::LoadSettings(const TIniFile* Ini)
 {
     if (!Ini)
         return;
+    BeginLoad();
     FFwUpDevMac = Ini->ReadString(cSection, QStringLiteral("DevMac"), QString());
     FFwUpDevIp = Ini->ReadString(cSection, QStringLiteral("DevIp"), QString());
     FFwUpLoIp = Ini->ReadString(cSection, QStringLiteral("LoIp"), QString());
     FFwUpPath = Ini->ReadString(cSection, QStringLiteral("Path"), QString());
-    FFwUpChkMac = Ini->ReadBool(cSection, QStringLiteral("ChkMac"), true);
+    FFwUpChkMac = ReadFlag(Ini, cSection, QStringLiteral("ChkMac"), true);
 }
 
 void TIniFwUp::SaveSettings(TIniFile* Ini) const

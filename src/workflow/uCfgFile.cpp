@@ -45,8 +45,10 @@ QStringList TCfgFile::Load()
             messages.append(LoadResText(resCfgMalformed).arg(FsFileName, FsBackupFileName));
         }
     }
-    for (TIniSettings* settings : FSettings)
+    for (TIniSettings* settings : FSettings) {
         settings->LoadSettings(&ini);
+        messages.append(settings->LoadWarnings());
+    }
     const QFileInfo file(FsFileName);
     const bool writable = file.exists() ? file.isWritable() : QFileInfo(file.absolutePath()).isWritable();
     if (!writable && !FbLeaveAlone)

@@ -15,8 +15,8 @@ public:
     TCfgFile(const QString& AsFileName, std::vector<TIniSettings*> ASettings);
 
     // Loads every settings object. Returns messages for the user: a malformed file is copied aside
-    // before anything can overwrite it (and left alone when no copy can be made), and a file that cannot
-    // be written is reported early.
+    // before anything can overwrite it (and left alone when no copy can be made), every value that gave
+    // way to its default is named, and a file that cannot be written is reported early.
     QStringList Load();
     // Writes the whole file: the keys read at start-up that no settings object owns stay as they were.
     // A malformed file that could not be copied aside is not written (false, with the reason).

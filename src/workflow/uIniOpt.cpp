@@ -10,11 +10,12 @@ void TIniOpt::LoadSettings(const TIniFile* Ini)
 {
     if (!Ini)
         return;
-    FATUartSendIntervalMs = Ini->ReadInteger(cSection, QStringLiteral("ATUartSendIntervalMs"), giDefUartSendIntervalMs);
-    FATUdpSendIntervalMs = Ini->ReadInteger(cSection, QStringLiteral("ATUdpSendIntervalMs"), giDefUdpSendIntervalMs);
-    FATMaxReSendNum = Ini->ReadInteger(cSection, QStringLiteral("ATMaxReSendNum"), 3);
-    FATWaitModuleRespond = Ini->ReadBool(cSection, QStringLiteral("WaitModuleRespond"), gbWaitModuleRespond);
-    FATShowStream = Ini->ReadBool(cSection, QStringLiteral("ShowStream"), gbShowStream);
+    BeginLoad();
+    FATUartSendIntervalMs = ReadRange(Ini, cSection, QStringLiteral("ATUartSendIntervalMs"), giDefUartSendIntervalMs, ciMinSendIntervalMs, ciMaxSendIntervalMs);
+    FATUdpSendIntervalMs = ReadRange(Ini, cSection, QStringLiteral("ATUdpSendIntervalMs"), giDefUdpSendIntervalMs, ciMinSendIntervalMs, ciMaxSendIntervalMs);
+    FATMaxReSendNum = ReadRange(Ini, cSection, QStringLiteral("ATMaxReSendNum"), 3, 0, ciMaxReSendNum);
+    FATWaitModuleRespond = ReadFlag(Ini, cSection, QStringLiteral("WaitModuleRespond"), gbWaitModuleRespond);
+    FATShowStream = ReadFlag(Ini, cSection, QStringLiteral("ShowStream"), gbShowStream);
 }
 
 void TIniOpt::SaveSettings(TIniFile* Ini) const

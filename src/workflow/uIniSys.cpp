@@ -10,7 +10,9 @@ void TIniSys::LoadSettings(const TIniFile* Ini)
 {
     if (!Ini)
         return;
-    FSystemLocale = Ini->ReadInteger(cSection, QStringLiteral("Locale"), -1);
+    BeginLoad();
+    // A language identifier is 16 bits wide; -1 means the system's language.
+    FSystemLocale = ReadRange(Ini, cSection, QStringLiteral("Locale"), -1, -1, 0xFFFF);
 }
 
 void TIniSys::SaveSettings(TIniFile* Ini) const

@@ -7,3 +7,6 @@
 std::vector<TIniSettings*> ProgramSettings();
 // `AsFileName` read into and written from the program-wide settings objects.
 TCfgFile ProgramCfgFile(const QString& AsFileName);
+// Reads the program-wide settings objects from `AIni` without the file handling of TCfgFile (zykcfg-cli
+// never writes Cfg.ini); returns a message for every value that gave way to its default.
+QStringList LoadProgramSettings(const TIniFile& AIni);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <unistd.h>
 
 namespace {
@@ -135,6 +136,75 @@ TEST_F(Settings, BooleansAreAnyNonZeroIntegerAndBadValuesFallBackToDefaults)
     EXPECT_EQ(opt.FATMaxReSendNum, 3);
     EXPECT_EQ(opt.FATUdpSendIntervalMs, 1000);
     EXPECT_EQ(search.FSearchPort, 48899);
+}
+
+// Every value out of its range or malformed gives way to its default, and the message names the file, the
+// key and the value; a value in range, and a missing key, say nothing.
+TEST_F(Settings, ValuesOutOfRangeOrMalformedFallBackToTheirDefaultsWithAWarning)
+{
+    struct Row {
+        const char* section;
+        const char* key;
+        QByteArray value;
+        std::function<qint64()> field;  // the value in force after loading
+        qint64 expected;
+        bool warned;
+    };
+    const auto resend = [this] { return qint64(opt.FATMaxReSendNum); };
+    const auto udp = [this] { return qint64(opt.FATUdpSendIntervalMs); };
+    const auto uart = [this] { return qint64(opt.FATUartSendIntervalMs); };
+    const auto port = [this] { return qint64(search.FSearchPort); };
+    const auto locale = [this] { return qint64(sys.FSystemLocale); };
+    const auto stream = [this] { return qint64(opt.FATShowStream); };
+    const auto wait = [this] { return qint64(opt.FATWaitModuleRespond); };
+    const auto wordIsDefault = [this] { return qint64(search.FSearchWord == gsDefSearchWord); };
+    const Row rows[] = {
+        {"AT", "ATMaxReSendNum", "999999", resend, 3, true},   // a read of a silent module would never end
+        {"AT", "ATMaxReSendNum", "-1", resend, 3, true},
+        {"AT", "ATMaxReSendNum", "many", resend, 3, true},
+        {"AT", "ATMaxReSendNum", "", resend, 3, true},
+        {"AT", "ATMaxReSendNum", "100", resend, 100, false},
+        {"AT", "ATMaxReSendNum", "0", resend, 0, false},
+        {"AT", "ATMaxReSendNum", "$A", resend, 10, false},     // hex, as the INI reader has always taken
+        {"AT", "ATUdpSendIntervalMs", "0", udp, 1000, true},
+        {"AT", "ATUdpSendIntervalMs", "99999999999", udp, 1000, true},
+        {"AT", "ATUdpSendIntervalMs", "250", udp, 250, false},
+        {"AT", "ATUartSendIntervalMs", "-5", uart, 1200, true},
+        {"AT", "ATUartSendIntervalMs", "1.5", uart, 1200, true},
+        {"AT", "ShowStream", "yes", stream, 1, true},
+        {"AT", "ShowStream", "0", stream, 0, false},
+        {"AT", "ShowStream", "2", stream, 1, false},             // any non-zero number is true
+        {"AT", "WaitModuleRespond", "off", wait, 1, true},
+        {"Search", "Port", "abc", port, 48899, true},
+        {"Search", "Port", "0", port, 48899, true},
+        {"Search", "Port", "70000", port, 48899, true},
+        {"Search", "Port", "48900", port, 48900, false},
+        {"Search", "Word", "", wordIsDefault, 1, true},
+        {"Search", "Word", "Z\xc3\xbcrich", wordIsDefault, 1, true},   // would go out as "Z?rich"
+        {"Search", "Word", "ZYK,SEARCH", wordIsDefault, 0, false},
+        {"System", "Locale", "abc", locale, -1, true},
+        {"System", "Locale", "70000", locale, -1, true},
+        {"System", "Locale", "2052", locale, 2052, false},
+    };
+    for (const Row& r : rows) {
+        const QByteArray line = QByteArray(r.key) + '=' + r.value;
+        WriteFile(Cfg(), "[" + QByteArray(r.section) + "]\n" + line + "\n");
+        const QStringList messages = File().Load();
+        EXPECT_EQ(r.field(), r.expected) << line.toStdString();
+        if (!r.warned) {
+            EXPECT_TRUE(messages.isEmpty()) << line.toStdString() << ": " << messages.join(' ').toStdString();
+            continue;
+        }
+        ASSERT_EQ(messages.size(), 1) << line.toStdString();
+        EXPECT_TRUE(messages[0].contains(Cfg())) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("[%1] %2").arg(r.section, QString::fromUtf8(line)))) << messages[0].toStdString();
+        EXPECT_TRUE(messages[0].contains(QStringLiteral("default"))) << messages[0].toStdString();
+    }
+    // Each value is judged on its own: two bad ones, two messages, and the good one beside them counts.
+    WriteFile(Cfg(), "[AT]\nATMaxReSendNum=999999\nATUdpSendIntervalMs=300\n[Search]\nPort=abc\n");
+    const QStringList messages = File().Load();
+    EXPECT_EQ(messages.size(), 2) << messages.join('\n').toStdString();
+    EXPECT_EQ(opt.FATUdpSendIntervalMs, 300);
 }
 
 TEST_F(Settings, AMalformedFileIsKeptAsACopyAndRewrittenWhole)
