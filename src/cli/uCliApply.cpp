@@ -2,9 +2,12 @@
 // written command back and reports per module and command. Every file and every module is checked before
 // the first write: with a problem, nothing is sent to any module.
 #include "uCliProfile.h"
+#include "uCliTargets.h"
 #include "uProfileApply.h"
 #include "uProvisionSheet.h"
+#include "uUdpTrx.h"
 
+#include <QElapsedTimer>
 #include <QSet>
 
 namespace {
@@ -13,6 +16,7 @@ const QString csSelectedAll = QStringLiteral("selected-all");
 const QString csSheet = QStringLiteral("sheet");
 const QString csDryRun = QStringLiteral("dry-run");
 const QString csReport = QStringLiteral("report");
+const int ciTwinGraceMs = 300;
 
 // The modules of `AMacs` as they answer a search (searched twice at most, each time until all answered or
 // the wait is over); those that never answered are missing from the result.
@@ -28,6 +32,8 @@ QHash<QString, TDevice*> FindByMac(TCliContext& ACtx, TCliTransport& AT, const Q
         }
         return found.size() == AMacs.size();
     };
+    QElapsedTimer took;
+    took.start();
     for (int attempt = 0; attempt < 2 && !collect(); ++attempt) {
         TCliWait wait;
         QObject::connect(&ACtx.Hub(), &TSendHub::NewDev, wait.Context(), [&] {
@@ -37,7 +43,28 @@ QHash<QString, TDevice*> FindByMac(TCliContext& ACtx, TCliTransport& AT, const Q
         AT.Send().Search();
         wait.Exec(ACtx.iWaitMs());
     }
+    // A MAC that answers on two networks answers the same search twice at about the same time: listen on
+    // for as long again as the answers took (at least a moment), so that both are seen and none is written
+    // by chance.
+    if (found.size() == AMacs.size()) {
+        TCliWait twins;
+        twins.Exec(int(qMin<qint64>(ACtx.iWaitMs(), qMax<qint64>(ciTwinGraceMs, took.elapsed() * 2))));
+    }
     return found;
+}
+
+// The addresses --hosts names (none without it, or over a serial line).
+THostList SearchedHosts(TCliContext& ACtx)
+{
+    const auto* udp = qobject_cast<const TUdpTrx*>(ACtx.Hub().Trx());
+    return udp ? udp->SearchHosts() : THostList();
+}
+
+int RefuseAmbiguous(TCliContext& ACtx, const QStringList& AProblems)
+{
+    for (const QString& problem : AProblems)
+        ACtx.Warn(problem);
+    return ACtx.Fail(QStringLiteral("nothing was sent"), ciExitFailed);
 }
 
 // Why a value cannot go out; every problem of the profile and the sheet, or none.
@@ -157,7 +184,11 @@ int RunApply(TCliContext& ACtx)
             return ciExitSetup;
         if (all) {
             QString problem;
-            for (TDevice* dev : t->Discover(ACtx.iWaitMs(), 0, problem))
+            const QList<TDevice*> found = t->Discover(ACtx.iWaitMs(), 0, problem);
+            QList<TDevice*> chosen;
+            if (!OneModulePerMac(found, SearchedHosts(ACtx), chosen, problems))
+                return RefuseAmbiguous(ACtx, problems);
+            for (TDevice* dev : chosen)
                 jobs << TApplyJob{dev, profile.Entries};
             if (jobs.isEmpty())
                 return ACtx.Fail(QStringLiteral("no module answered the search (keyword %1, port %2)").arg(ACtx.sSearchWord()).arg(ACtx.iSearchPort()),
@@ -166,7 +197,17 @@ int RunApply(TCliContext& ACtx)
             QStringList macs;
             for (const TSheetRow& row : sheet.Rows)
                 macs << row.sMac;
-            const QHash<QString, TDevice*> found = FindByMac(ACtx, *t, macs);
+            QHash<QString, TDevice*> found = FindByMac(ACtx, *t, macs);
+            // A MAC of the sheet that answered from more than one place is written nowhere unless --hosts
+            // names the one meant.
+            QList<TDevice*> answered, chosen;
+            for (int i = 0; i < t->Send().GetDevices()->Count(); ++i)
+                if (TDevice* dev = t->Send().GetDevices()->GetItem(i); macs.contains(TProvisionSheet::NormalizedMac(dev->DsMac())))
+                    answered << dev;
+            if (!OneModulePerMac(answered, SearchedHosts(ACtx), chosen, problems))
+                return RefuseAmbiguous(ACtx, problems);
+            for (TDevice* dev : chosen)
+                found.insert(TProvisionSheet::NormalizedMac(dev->DsMac()), dev);
             QStringList missing;
             for (const TSheetRow& row : sheet.Rows)
                 if (TDevice* dev = found.value(row.sMac))

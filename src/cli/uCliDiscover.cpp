@@ -19,7 +19,8 @@ void PrintExplain(TCliContext& ACtx)
                                                            {QStringLiteral("unicast"), qint64(f.iUnicasts)},
                                                            {QStringLiteral("received"), f.iReceived},
                                                            {QStringLiteral("modules"), f.iModules},
-                                                           {QStringLiteral("unreadable"), f.iUnreadable}});
+                                                           {QStringLiteral("unreadable"), f.iUnreadable},
+                                                           {QStringLiteral("oversized"), f.iOversized}});
         // Unicasts no local address could send: a row of their own, without a local address.
         if (trx->iUnicastNoRoute() > 0 || trx->iUnicastFailed() > 0)
             ACtx.Json().Record(QStringLiteral("explain"),
@@ -85,6 +86,6 @@ ZYK_CLI_COMMAND(Discover, {QStringLiteral("discover"), QString(), QStringLiteral
                                             QStringLiteral("N")});
                                p.addOption({QStringLiteral("explain"),
                                             QStringLiteral("Also print, per local address, the search datagrams sent (broadcast, unicast), the "
-                                                           "datagrams received, the modules listed and the answers that could not be read.")});
+                                                           "datagrams received, the modules listed, the answers that could not be read and those too long to read.")});
                            },
                            RunDiscover});

@@ -1,6 +1,7 @@
 // The network transport of zykcfg-cli: TUdpTrx, modules found by discovery.
 #include "uCliContext.h"
 #include "uCliHosts.h"
+#include "uCliTargets.h"
 #include "uProFun.h"
 #include "uPublic.h"
 #include "uUdpTrx.h"
@@ -91,7 +92,10 @@ public:
         });
         Search(wait);
         wait.Exec(AiWaitMs);  // every answer that comes within the wait, or the first AiCount
-        return Devices();
+        const QList<TDevice*> devs = Devices();
+        for (const QString& warning : DuplicateTargetWarnings(devs))
+            FCtx.Warn(warning);
+        return devs;
     }
 
     TDevice* FindTarget(const QString& AsTarget, int AiWaitMs, QString& AsError) override

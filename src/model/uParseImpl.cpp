@@ -4,6 +4,7 @@
 #include "uPublic.h"
 
 #include <QHash>
+#include <QRegularExpression>
 
 namespace {
 
@@ -34,14 +35,46 @@ QStringList CutLines(const QString& AsText)
     return lines;
 }
 
+// A module's error answer ("ERR", "ERROR", "ERR=-2", "+ERR=-1"), to any order.
+bool IsErrorAnswer(const QString& AsText)
+{
+    return AsText.startsWith(QLatin1String("ERR"), Qt::CaseInsensitive) || AsText.startsWith(QLatin1String("+ERR"), Qt::CaseInsensitive);
+}
+
+// An echoed command line ("AT+WANN", "AT"): the module repeating what it received.
+bool IsEcho(const QString& AsLine)
+{
+    return AsLine.startsWith(QLatin1String("AT"), Qt::CaseInsensitive);
+}
+
 } // namespace
+
+bool TMultiOrderParse::IsAnswerOf(TOrder* AOrder, const QString& AsText)
+{
+    if (!AOrder || AsText.isEmpty())
+        return false;
+    if (IsErrorAnswer(AsText) || AsText.startsWith(QLatin1String("OK"), Qt::CaseInsensitive))
+        return true;
+    const TQueryOrder* query = AOrder->AsQueryOrder();
+    if (!query)
+        return false;
+    const QString head = QLatin1Char('+') + query->sCmdWord() + QLatin1Char(':');
+    return AsText.startsWith(head, Qt::CaseInsensitive);
+}
 
 TDevice* TMultiOrderParse::AddNewDev(TDevices* ADevs, const QString& AsText, const TrBinding& ABinding)
 {
     if (!ADevs)
         return nullptr;
     // A fifth item already rules the text out; nothing beyond it needs reading.
-    const QStringList items = SplitQuotedText(AsText, QLatin1Char(','), 5);
+    QStringList items = SplitQuotedText(AsText, QLatin1Char(','), 5);
+    if (items.size() != 4) {
+        // A name with a space that the module did not quote ("Zürich Ω") still leaves exactly four
+        // comma-separated fields: an answer that can be split into its fields is a module's.
+        items = SplitParamList(AsText, 5);
+        for (QString& item : items)
+            item = item.trimmed();
+    }
     if (items.size() != 4)
         return nullptr;
     return ADevs->AddEx(items[0], items[1], items[2], items[3], ABinding);
@@ -63,9 +96,17 @@ QList<TOrder*> TMultiOrderParse::GetArrOrderWaiting(TDevice* ADev, const QString
     const QString received = WithoutLineEnds(AsText);
     if (received == sent)
         return {};  // only the module's echo of the command
+    // The echo of another command: the text answers that one (a resend's second answer, say), not ours.
+    for (const QString& line : AsText.split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts))
+        if (IsEcho(line) && line.compare(sent, Qt::CaseInsensitive) != 0)
+            return {};
     const QString answer = StrRemoveAll(received, sent);
     if (answer.isEmpty())
         return {};  // nothing but echoes and line ends: no answer yet
+    // Arrival alone proves nothing: a late search answer or any other stray text from the module's
+    // address is no answer to the waiting order, and must not decide its verdict.
+    if (!IsAnswerOf(head, answer))
+        return {};
     head->setsNewRcv(answer);
     return {head};
 }
@@ -93,7 +134,13 @@ QList<TOrder*> TMultiOrderParse::GetArrOrderEcho(TDevice* ADev, const QString& A
     for (const QString& line : lines) {
         if (line.isEmpty() || line == QLatin1String("\r") || line == QLatin1String("\n"))
             continue;
-        if (TOrder* order = prior.isEmpty() ? nullptr : bySentText.value(prior, nullptr)) {
+        TOrder* order = prior.isEmpty() ? nullptr : bySentText.value(prior, nullptr);
+        // A line that is neither an echo nor of any answer's form (a late search answer, say) leaves the
+        // prior line alone: the answer after it still finds its echo.
+        if (!IsEcho(WithoutLineEnds(line)) && !IsErrorAnswer(line) && !line.startsWith(QLatin1Char('+'))
+            && !line.startsWith(QLatin1String("OK"), Qt::CaseInsensitive))
+            continue;
+        if (order && IsAnswerOf(order, line)) {
             order->setsNewRcv(line);
             result.append(order);
         }

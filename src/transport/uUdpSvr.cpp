@@ -256,6 +256,10 @@ void TUdpSvr::HandleOne(int AiIndex, const QNetworkDatagram& ADatagram)
                     .arg(peerIp)
                     .arg(peerPort)
                     .arg(ciRecvBufferSize));
+        TrBinding from = FBindings[size_t(AiIndex)].Info;
+        from._sPeerIP = peerIp;
+        from._wPeerPort = peerPort;
+        emit OversizedDatagram(from, dg.data().size());
         return;
     }
     TrBinding& info = FBindings[size_t(AiIndex)].Info;

@@ -64,6 +64,12 @@ public:
     // Called for every received datagram, after it was logged, on the thread of the endpoint.
     void setOnRead(TReadHandler AHandler) { FOnRead = std::move(AHandler); }
 
+signals:
+    // A datagram longer than ciRecvBufferSize arrived on binding `ABinding` (its peer fields name the sender)
+    // and was dropped; it was logged as a warning.
+    void OversizedDatagram(const TrBinding& ABinding, qsizetype AiSize);
+
+public:
     // 7-bit ASCII on the wire: characters above 127 become "?", bytes above 127 become U+FFFD.
     static QByteArray EncodeAscii(const QString& AsText);
     static QString DecodeAscii(const QByteArray& ABytes);

@@ -5,10 +5,16 @@
 #include "uRichEditCtrl.h"
 #include "uUnicastSweep.h"
 
+#include <QStringDecoder>
+
 TUdpTrx::TUdpTrx(QObject* AOwner) : TTrx(AOwner)
 {
     FUdpSvr = new TUdpSvr(this);
     FUdpSvr->setOnRead([this](const QByteArray& AData, const TrBinding& ABinding) { UdpRead(AData, ABinding); });
+    connect(FUdpSvr, &TUdpSvr::OversizedDatagram, this, [this](const TrBinding& ABinding, qsizetype) {
+        if (TrSearchFigures* figures = FiguresOf(ABinding._sIP))
+            ++figures->iOversized;
+    });
     FSweep = new TUnicastSweep(FUdpSvr, this);
     connect(FSweep, &TUnicastSweep::Finished, this, &TUdpTrx::SearchSentDone);
     FFiguresLogTimer.setSingleShot(true);
@@ -108,20 +114,34 @@ QStringList TUdpTrx::SearchFiguresLines() const
     for (const TrSearchFigures& f : figures)
         wIp = qMax(wIp, int(f.sLocalIp.size()));
     QStringList lines;
-    lines << QStringLiteral("%1  BROADCAST  UNICAST  RECEIVED  MODULES  UNREADABLE").arg(QStringLiteral("LOCAL").leftJustified(wIp));
+    lines << QStringLiteral("%1  BROADCAST  UNICAST  RECEIVED  MODULES  UNREADABLE  OVERSIZED").arg(QStringLiteral("LOCAL").leftJustified(wIp));
     for (const TrSearchFigures& f : figures)
-        lines << QStringLiteral("%1  %2  %3  %4  %5  %6")
+        lines << QStringLiteral("%1  %2  %3  %4  %5  %6  %7")
                      .arg(f.sLocalIp.leftJustified(wIp))
                      .arg(f.iBroadcasts, 9)
                      .arg(f.iUnicasts, 7)
                      .arg(f.iReceived, 8)
                      .arg(f.iModules, 7)
-                     .arg(f.iUnreadable, 10);
+                     .arg(f.iUnreadable, 10)
+                     .arg(f.iOversized, 9);
     if (iUnicastNoRoute() > 0 || iUnicastFailed() > 0)
         lines << QStringLiteral("not sent: %1 addresses without a route from a local address, %2 refused by the system")
                      .arg(iUnicastNoRoute())
                      .arg(iUnicastFailed());
     return lines;
+}
+
+QString TUdpTrx::DecodeDiscoveryAnswer(const QByteArray& AData)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(AData);
+    if (!utf8.hasError())
+        return text;
+    // Modules sold here often carry a name in the Chinese national encoding; any byte sequence decodes.
+    QStringDecoder gb18030("GB18030", QStringDecoder::Flag::Stateless);
+    if (gb18030.isValid())
+        return gb18030.decode(AData);
+    return TUdpSvr::DecodeAscii(AData);
 }
 
 TrSearchFigures* TUdpTrx::FiguresOf(const QString& AsLocalIp)
@@ -190,7 +210,7 @@ void TUdpTrx::UdpRead(const QByteArray& AData, const TrBinding& ABinding)
         return;
     }
     const int before = FDevices.Count();
-    PerformParseSearch(text, ABinding);
+    PerformParseSearch(DecodeDiscoveryAnswer(AData), ABinding);
     // Re-found: a handler of the new device may have started another search, which renews the figures.
     if ((figures = IsSearchRequest(text) ? nullptr : FiguresOf(ABinding._sIP)))
         ++(FDevices.Count() > before ? figures->iModules : figures->iUnreadable);

@@ -27,6 +27,7 @@ struct TrSearchFigures {
     int iReceived = 0;        // datagrams that came back on it (our own search seen again not counted)
     int iModules = 0;         // modules newly listed from answers on it
     int iUnreadable = 0;      // answers that could not be read as a module's
+    int iOversized = 0;       // datagrams longer than the endpoint takes, dropped unread
 };
 
 class TUdpTrx : public TTrx {
@@ -75,6 +76,10 @@ public:
     static constexpr int ciFiguresLogDelayMs = 1000;
 
     TUdpSvr* UdpSvr() const { return FUdpSvr; }
+
+    // A discovery answer's text: UTF-8 when the bytes are UTF-8 (ASCII is), else GB18030. Only names are
+    // ever other than ASCII; answers to orders stay 7-bit ASCII.
+    static QString DecodeDiscoveryAnswer(const QByteArray& AData);
 
 signals:
     // The unicast part of a search has sent its last datagram (at once for a search without a list).

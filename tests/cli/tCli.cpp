@@ -46,9 +46,9 @@ protected:
 TEST_F(CliNet, DiscoverListsModulesOfBothNetworksAsTableOrJson)
 {
     ASSERT_TRUE(StartSim(1, 2, {QStringLiteral("--name"), QStringLiteral("LAN1-%n"), QStringLiteral("--modules"), Mod(1, 0) + QStringLiteral("+2")}));
-    // The second network's second module answers with an unquoted name holding a space: no module of ours.
+    // The second network's second module answers with an unquoted name holding a comma: five fields, no module of ours.
     ASSERT_TRUE(StartSim(2, 2, {QStringLiteral("--quote-name"), QStringLiteral("--name"), QStringLiteral("SECOND NET"), QStringLiteral("--module"), Mod(2, 0),
-                                QStringLiteral("--reset"), QStringLiteral("--name"), QStringLiteral("BAD NAME"), QStringLiteral("--module"), Mod(2, 1)}));
+                                QStringLiteral("--reset"), QStringLiteral("--name"), QStringLiteral("BAD,NAME"), QStringLiteral("--module"), Mod(2, 1)}));
     // Discovery ends when the three modules answered, however long they take.
     const QStringList all3{QStringLiteral("--count"), QStringLiteral("3"), QStringLiteral("--wait"), QStringLiteral("60000")};
     const TRun table = Cli(QStringList{QStringLiteral("discover")} + all3);
@@ -71,7 +71,7 @@ TEST_F(CliNet, DiscoverListsModulesOfBothNetworksAsTableOrJson)
 
     // Looking for that module says why it was not found (a search that finds nothing lasts its whole wait).
     const QString notUnderstood = QStringLiteral("zykcfg-cli: the answer from 10.2.0.11:48899 (received on 10.2.0.1) was not understood as a module's: "
-                                                 "\"10.2.0.11,02A00A02000B,BAD NAME,V1.0.3\"\n");
+                                                 "\"10.2.0.11,02A00A02000B,BAD,NAME,V1.0.3\"\n");
     const TRun read = Cli({QStringLiteral("read"), Mod(2, 1), QStringLiteral("VER"), QStringLiteral("--wait"), QStringLiteral("2000")});
     EXPECT_RUN(read, 1);
     EXPECT_EQ(read.sOut.count(notUnderstood), 1) << read.sOut.toStdString();

@@ -73,10 +73,10 @@ TEST_F(CliHosts, DiscoverFindsRoutedModulesOnlyWithTheListAndExplainsPerLocalAdd
     for (const QString& ip : {Mod(1, 0), Mod(3, 0), Mod(3, 1)})
         EXPECT_TRUE(all.sOut.contains(QRegularExpression(QRegularExpression::escape(ip) + QStringLiteral("\\s+02A00A"))))
             << ip.toStdString() << "\n" << all.sOut.toStdString();
-    EXPECT_TRUE(all.sOut.contains(QRegularExpression(QStringLiteral("LOCAL\\s+BROADCAST\\s+UNICAST\\s+RECEIVED\\s+MODULES\\s+UNREADABLE"))));
+    EXPECT_TRUE(all.sOut.contains(QRegularExpression(QStringLiteral("LOCAL\\s+BROADCAST\\s+UNICAST\\s+RECEIVED\\s+MODULES\\s+UNREADABLE\\s+OVERSIZED"))));
     // Each address of the /26 but the network's and the broadcast address, from the PC's address towards the router.
-    EXPECT_TRUE(all.sOut.contains(QRegularExpression(QStringLiteral("\\n10\\.4\\.0\\.1\\s+1\\s+62\\s+\\d+\\s+2\\s+0\\n")))) << all.sOut.toStdString();
-    EXPECT_TRUE(all.sOut.contains(QRegularExpression(QStringLiteral("\\n10\\.1\\.0\\.1\\s+1\\s+0\\s+\\d+\\s+1\\s+0\\n")))) << all.sOut.toStdString();
+    EXPECT_TRUE(all.sOut.contains(QRegularExpression(QStringLiteral("\\n10\\.4\\.0\\.1\\s+1\\s+62\\s+\\d+\\s+2\\s+0\\s+0\\n")))) << all.sOut.toStdString();
+    EXPECT_TRUE(all.sOut.contains(QRegularExpression(QStringLiteral("\\n10\\.1\\.0\\.1\\s+1\\s+0\\s+\\d+\\s+1\\s+0\\s+0\\n")))) << all.sOut.toStdString();
 
     // The same from a file, as JSON: each module with the local address it answered on.
     QTemporaryDir dir;

@@ -53,6 +53,10 @@ TEST_F(ParseTest, DiscoveryAnswersThatMakeADevice)
         {"192.168.0.7,02A0B1C2D3E4,\"MY NAME\",V1.0.3", "192.168.0.7", "02A0B1C2D3E4", "MY NAME", "V1.0.3"},
         {"  192.168.0.7 , 02A0B1C2D3E4 ,NAME, V1 ", "192.168.0.7", "02A0B1C2D3E4", "NAME", "V1"},
         {"192.168.0.7,02A0B1C2D3E4,,", "192.168.0.7", "02A0B1C2D3E4", "", ""},
+        // an unquoted name with spaces still leaves four comma-separated fields
+        {"192.168.0.7,02A0B1C2D3E4,MY NAME,V1.0.3", "192.168.0.7", "02A0B1C2D3E4", "MY NAME", "V1.0.3"},
+        {"192.168.0.7,02A0B1C2D3E4, Z\u00fcrich \u03a9 ,V1.0.3\r\n", "192.168.0.7", "02A0B1C2D3E4", "Z\u00fcrich \u03a9", "V1.0.3"},
+        {"192.168.0.7,\u6cf5\u7ad9 \u4e00\u53f7,02A0B1C2D3E4,V1", "192.168.0.7", "02A0B1C2D3E4", "\u6cf5\u7ad9 \u4e00\u53f7", "V1"},
     };
     for (const Row& r : rows) {
         TDevices list;
@@ -74,7 +78,7 @@ TEST_F(ParseTest, DiscoveryTextsThatMakeNoDevice)
         "",
         "\r\n",
         "ZYK-SEARCH",                                          // our own broadcast heard back
-        "192.168.0.7,02A0B1C2D3E4,MY NAME,V1.0.3",             // unquoted space: five items
+        "192.168.0.7,02A0B1C2D3E4,MY,NAME,V1.0.3",             // unquoted comma: five fields
         "192.168.0.7,02A0B1C2D3E4,NAME",                       // three items
         "192.168.0.7,02A0B1C2D3E4,NAME,V1,",                   // final comma: five items
         "192.168.0.300,02A0B1C2D3E4,NAME,V1",                  // bad IP
@@ -154,6 +158,78 @@ TEST_F(ParseTest, WaitingModeDeletesEveryEchoFromTheAnswer)
     ASSERT_EQ(err.size(), 1);
     EXPECT_EQ(parser.GetQueryOrder(err[0]->AsQueryOrder(), &err[0]->AsQueryOrder()->Params(), err[0]->sNewRcv()),
               osFailure);
+}
+
+// Only a text of the waiting order's answer form is its reply: what else comes from the module's address
+// (a late search answer, the answer to another command, the echo of another command) is no verdict on it.
+TEST_F(ParseTest, WaitingModeMatchesByWhatTheTextAnswers)
+{
+    gbWaitModuleRespond = true;
+    struct Row {
+        bool bSet;           // the waiting order: AT+WANN=DHCP (set) or AT+WANN (query)
+        const char* text;
+        const char* answer;  // what the order is given; nullptr: not matched
+    };
+    const Row rows[] = {
+        {true, "OK\r\n", "OK"},
+        {true, "ok", "ok"},
+        {true, "AT+WANN=DHCP\r\nOK\r\n", "OK"},
+        {true, "ERR=-2\r\n", "ERR=-2"},
+        {true, "+ERR=-1", "+ERR=-1"},
+        {true, "ERROR", "ERROR"},
+        {true, "10.1.0.10,02A00A01000A,ZK-MODULE,V1.0.3", nullptr},  // a late search answer
+        {true, "10.1.0.10,ZK-MODULE,02A00A01000A,V1.0.3\r\n", nullptr},
+        {true, "+WANN:DHCP", nullptr},                              // a query's answer is no set's
+        {true, "+ok", nullptr},                                     // the serial handshake's answer
+        {true, "AT+DNS=8.8.8.8\r\nOK\r\n", nullptr},             // another command's echo and answer
+        {true, "ZYK-SEARCH", nullptr},
+        {true, "hello", nullptr},
+        {false, "+WANN:DHCP,10.1.0.10\r\n", "+WANN:DHCP,10.1.0.10"},
+        {false, "+wann:DHCP", "+wann:DHCP"},
+        {false, "AT+WANN\r\n+WANN:DHCP\r\n", "+WANN:DHCP"},
+        {false, "ERR", "ERR"},
+        {false, "OK", "OK"},                                        // reaches the order, which it fails
+        {false, "+VER:V1.0.3", nullptr},                            // a late answer of the order before
+        {false, "+WANNX:1", nullptr},
+        {false, "AT+VER\r\n+VER:V1.0.3\r\n", nullptr},
+        {false, "10.1.0.10,02A00A01000A,\"+WANN:\",V1", nullptr},
+    };
+    for (const Row& r : rows) {
+        TDevices list;
+        TDevice* dev = list.Add();
+        TOrder* head = r.bSet ? static_cast<TOrder*>(dev->Orders().AddSave("WANN", "DHCP")) : dev->Orders().AddQuery("WANN");
+        dev->Queue().enqueue(head);
+        head->setOrderStatus(osWaitResult);
+        const QList<TOrder*> found = parser.GetArrOrder(dev, QString::fromUtf8(r.text));
+        if (!r.answer) {
+            EXPECT_TRUE(found.isEmpty()) << r.text;
+            EXPECT_TRUE(head->sNewRcv().isEmpty()) << r.text;
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1) << r.text;
+        EXPECT_EQ(head->sNewRcv(), r.answer) << r.text;
+    }
+}
+
+// Echo mode: a stray line between a command's echo and its answer (split datagrams) neither answers the
+// command nor makes the answer after it lose its echo.
+TEST_F(ParseTest, EchoModeStrayLinesKeepTheEcho)
+{
+    gbWaitModuleRespond = false;
+    TDevice* dev = devs.Add();
+    TSaveOrder* save = dev->Orders().AddSave("WANN", "DHCP");
+    TQueryOrder* ver = dev->Orders().AddQuery("VER");
+    EXPECT_TRUE(parser.GetArrOrder(dev, "AT+WANN=DHCP\r\n").isEmpty());
+    EXPECT_TRUE(parser.GetArrOrder(dev, "10.1.0.10,02A00A01000A,ZK-MODULE,V1.0.3").isEmpty());
+    EXPECT_EQ(dev->Orders().sPriorRcv(), "AT+WANN=DHCP");
+    const QList<TOrder*> found = parser.GetArrOrder(dev, "OK\r\n");
+    ASSERT_EQ(found.size(), 1);
+    EXPECT_EQ(found[0], save);
+    // after an echo, only a text of that command's answer form answers it
+    EXPECT_TRUE(parser.GetArrOrder(dev, "AT+VER\r\n+WANN:DHCP\r\n").isEmpty());
+    const QList<TOrder*> verFound = parser.GetArrOrder(dev, "AT+VER\r\n+VER:V1\r\n");
+    ASSERT_EQ(verFound.size(), 1);
+    EXPECT_EQ(verFound[0], ver);
 }
 
 TEST_F(ParseTest, QueryAnswers)

@@ -2,6 +2,7 @@
 #include "uParseImpl.h"
 #include "uPublic.h"
 #include "uTRX.h"
+#include "uUdpTrx.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -164,6 +165,34 @@ TEST_F(TrxTest, SuccessfulAnswerReportsAndSendsTheNextOrderAtOnce)
     EXPECT_EQ(trx.Sent[1].sText, QStringLiteral("AT+DNS=8.8.8.8\r\n"));
     EXPECT_EQ(d->Queue().size(), 1);
     EXPECT_EQ(strs, QStringList{QStringLiteral("OK\r\n")});
+}
+
+// What the module sends before its answer (a late search answer, the second answer to an earlier resent
+// command) neither fails nor confirms the waiting set; the module's own answer decides, and the next order
+// goes out only then.
+TEST_F(TrxTest, StrayTextsBeforeTheAnswerDecideNothing)
+{
+    for (const QString& answer : {QStringLiteral("OK\r\n"), QStringLiteral("ERR=-4\r\n")}) {
+        TFakeTrx fresh;
+        fresh.tmrSend()->stop();
+        std::vector<TOrderStatus> verdicts;
+        fresh.RegisterOnRcvSave([&verdicts](TDevice*, TSaveOrder* o) { verdicts.push_back(o->OrderStatus()); });
+        TDevice* d = fresh.AddDev(QStringLiteral("10.0.0.5"));
+        TSaveOrder* wann = d->Orders().AddSave(QStringLiteral("WANN"), QStringLiteral("DHCP"));
+        Queue(d, wann);
+        Queue(d, d->Orders().AddSave(QStringLiteral("DNS"), QStringLiteral("8.8.8.8")));
+        fresh.tmrSendTimer();
+        for (const QString& stray : {QStringLiteral("10.0.0.5,02A0B1C2D305,N,V1"), QStringLiteral("+VER:V1\r\n"),
+                                     QStringLiteral("AT+MID=x\r\nOK\r\n"), QStringLiteral("ZYK-SEARCH")})
+            fresh.PerformParseOrder(d, stray);
+        EXPECT_TRUE(verdicts.empty()) << answer.toStdString();
+        EXPECT_EQ(wann->OrderStatus(), osWaitResult);
+        EXPECT_EQ(fresh.Sent.size(), 1u);
+        fresh.PerformParseOrder(d, answer);
+        ASSERT_EQ(verdicts.size(), 1u);
+        EXPECT_EQ(verdicts[0], answer.startsWith(QLatin1String("OK")) ? osSuccess : osFailure);
+        EXPECT_EQ(fresh.Sent.size(), answer.startsWith(QLatin1String("OK")) ? 2u : 1u);
+    }
 }
 
 TEST_F(TrxTest, FailureAnswerEmptiesTheQueue)
@@ -414,3 +443,20 @@ TEST_F(TrxTest, DiscoveryAnswerAddsADeviceAndRaisesOnNewDev)
 }
 
 }  // namespace
+
+// Discovery answers: UTF-8 when the bytes are UTF-8, else GB18030 (the Chinese national encoding).
+TEST(DiscoveryAnswerText, IsUtf8ElseGb18030)
+{
+    struct Row {
+        QByteArray bytes;
+        QString text;
+    };
+    const Row rows[] = {
+        {"10.1.0.10,02A00A01000A,ZK-MODULE,V1.0.3", QStringLiteral("10.1.0.10,02A00A01000A,ZK-MODULE,V1.0.3")},
+        {"10.1.0.10,02A00A01000A,Z\xc3\xbcrich \xce\xa9,V1", QStringLiteral("10.1.0.10,02A00A01000A,Z\u00fcrich \u03a9,V1")},
+        {"10.1.0.10,02A00A01000A,\xb1\xc3\xd5\xbe\xd2\xbb\xba\xc5,V1", QStringLiteral("10.1.0.10,02A00A01000A,\u6cf5\u7ad9\u4e00\u53f7,V1")},
+        {"", QString()},
+    };
+    for (const Row& r : rows)
+        EXPECT_EQ(TUdpTrx::DecodeDiscoveryAnswer(r.bytes), r.text) << r.bytes.toHex().toStdString();
+}

@@ -263,23 +263,23 @@ TEST_F(UdpTrxNet, AnswerFormatsNameFirstQuotedNamesAndTrailingLineEnds)
                                 QStringLiteral("--reset"), QStringLiteral("--name-first"), QStringLiteral("--name"), QStringLiteral("FIRST"), QStringLiteral("--module"), Mod(1, 1),
                                 QStringLiteral("--reset"), QStringLiteral("--quote-name"), QStringLiteral("--name"), QStringLiteral("MY NAME"), QStringLiteral("--module"), Mod(1, 2),
                                 QStringLiteral("--name-first"), QStringLiteral("--module"), Mod(1, 3),
-                                QStringLiteral("--reset"), QStringLiteral("--name"), QStringLiteral("BAD NAME"), QStringLiteral("--module"), Mod(1, 4)}));
+                                QStringLiteral("--reset"), QStringLiteral("--name"), QStringLiteral("BAD,NAME"), QStringLiteral("--module"), Mod(1, 4)}));
     MakeTrx();
     const TDebugMode debug(true);
     QSignalSpy notUnderstood(trx.get(), &TTrx::SearchAnswerNotUnderstood);
     ASSERT_TRUE(SearchFor(4));
     // Every module answers once: four devices and one answer that cannot be read.
     ASSERT_TRUE(QTest::qWaitFor([&notUnderstood] { return notUnderstood.size() >= 1; }, 5000));
-    EXPECT_EQ(trx->GetDevices()->Count(), 4) << "an unquoted name with a space is no discovery answer";
+    EXPECT_EQ(trx->GetDevices()->Count(), 4) << "an unquoted name with a comma gives five fields: no discovery answer";
     ASSERT_EQ(notUnderstood.size(), 1);
-    EXPECT_EQ(notUnderstood[0][0].toString(), Mod(1, 4) + QStringLiteral(",02A00A01000E,BAD NAME,V1.0.3"));
+    EXPECT_EQ(notUnderstood[0][0].toString(), Mod(1, 4) + QStringLiteral(",02A00A01000E,BAD,NAME,V1.0.3"));
     const auto bad = notUnderstood[0][1].value<TrBinding>();
     EXPECT_EQ(bad._sPeerIP, Mod(1, 4));
     EXPECT_EQ(bad._wPeerPort, 48899);
     EXPECT_EQ(bad._sIP, csPc1);
     EXPECT_EQ(bad._wPort, 48899);
     EXPECT_EQ(view.CountEntries(QStringLiteral("[Warn]"),
-                           QStringLiteral("Discovery answer from %1:48899 (received on 10.1.0.1:48899) not understood: %1,02A00A01000E,BAD NAME,V1.0.3").arg(Mod(1, 4))),
+                           QStringLiteral("Discovery answer from %1:48899 (received on 10.1.0.1:48899) not understood: %1,02A00A01000E,BAD,NAME,V1.0.3").arg(Mod(1, 4))),
               1)
         << view.Texts().join(QLatin1Char('\n')).toStdString();
     const struct {

@@ -119,7 +119,7 @@ TEST_F(UnicastNet, BroadcastFindsTheLocalModulesTheListAlsoTheRoutedOnesOnTheRou
     EXPECT_EQ(trx->iUnicastNoRoute(), 0u);
     const QStringList lines = trx->SearchFiguresLines();
     EXPECT_TRUE(lines.value(0).startsWith(QStringLiteral("LOCAL")));
-    EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^10\\.4\\.0\\.1 +1 +1022 +\\d+ +3 +0$"))).size() == 1) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral("^10\\.4\\.0\\.1 +1 +1022 +\\d+ +3 +0 +0$"))).size() == 1) << lines.join('\n').toStdString();
     // The sweep is summed up in one line, not one per address.
     EXPECT_EQ(view.CountEntries(QStringLiteral("[Hint]"), QStringLiteral("Searching 1023 addresses by unicast")), 1) << LogText();
     EXPECT_EQ(view.CountEntries(QStringLiteral("-> 10.3.0.")), 0);
@@ -152,7 +152,7 @@ TEST_F(UnicastNet, ARoutedModuleIsReadAndWrittenThroughTheBindingItAnsweredOn)
     EXPECT_EQ(view.CountEntries(QStringLiteral("[10.1.0.1:48899 -> %1").arg(Mod(3, 0))), 0);
     // In debug mode the figures of the search follow it in the log, the module counted on the router's side.
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.CountEntries(QStringLiteral("[Hint]"), QStringLiteral("Search figures:")) == 1; }, 10000)) << LogText();
-    EXPECT_TRUE(view.Texts().join(QLatin1Char('\n')).contains(QRegularExpression(QStringLiteral("\\n10\\.4\\.0\\.1 +1 +1 +\\d+ +1 +0(\\r|\\n|$)"))))
+    EXPECT_TRUE(view.Texts().join(QLatin1Char('\n')).contains(QRegularExpression(QStringLiteral("\\n10\\.4\\.0\\.1 +1 +1 +\\d+ +1 +0 +0(\\r|\\n|$)"))))
         << LogText();
 }
 

@@ -43,7 +43,7 @@ struct TTwoListeners {
 TEST_F(SendHub, TwoListenersOnOneTransceiverBothReceiveEveryEvent)
 {
     ASSERT_TRUE(StartSim(1, 3, {QStringLiteral("--modules"), Mod(0) + QStringLiteral("+2"),  //
-                                QStringLiteral("--reset"), QStringLiteral("--name"), QStringLiteral("BAD NAME"),
+                                QStringLiteral("--reset"), QStringLiteral("--name"), QStringLiteral("BAD,NAME"),
                                 QStringLiteral("--module"), Mod(2)}));
     MakeTrx();
     TTwoListeners<TDevice*> newDev;
@@ -66,7 +66,7 @@ TEST_F(SendHub, TwoListenersOnOneTransceiverBothReceiveEveryEvent)
     ASSERT_TRUE(QTest::qWaitFor([&] { return newDev.First.size() == 2 && notUnderstood.First.size() == 1; }, 5000));
     EXPECT_EQ(newDev.First, newDev.Second);
     EXPECT_EQ(notUnderstood.First, notUnderstood.Second);
-    EXPECT_TRUE(std::get<0>(notUnderstood.First[0]).contains(QLatin1String("BAD NAME")));
+    EXPECT_TRUE(std::get<0>(notUnderstood.First[0]).contains(QLatin1String("BAD,NAME")));
 
     TDevice* dev = std::get<0>(newDev.First[0]);
     TQueryOrder* ver = dev->Orders().AddQuery(QStringLiteral("VER"));

@@ -11,6 +11,7 @@
 
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QStringEncoder>
 #include <QTextStream>
 
 #include <sys/resource.h>
@@ -42,6 +43,10 @@ const TModuleOption cModuleOptions[] = {
     {"error-text", "TEXT", "error answer, \\r \\n escapes; default ERR\\r\\n"},
     {"jitter", "MS", "delay each discovery answer by a random 0..MS ms"},
     {"answer-delay", "MS", "answer each AT command after MS ms, as a module busy with it"},
+    {"late-search", nullptr, "send the discovery answer again before each AT answer (a late search answer)"},
+    {"name-codec", "CODEC", "discovery answer's encoding of the name: UTF-8 (default), GB18030, ..."},
+    {"report-ip", "IP", "address the next module's discovery answer reports (a clash)"},
+    {"search-size", "BYTES", "discovery answer padded with spaces to BYTES (up to 65507)"},
     {"reset", nullptr, "module options back to their defaults"},
 };
 
@@ -115,6 +120,7 @@ int main(int argc, char** argv)
     QString dbFile;
     TSimModuleCfg tmpl;
     QString nextMac;
+    QString nextReportIp;
     QList<TSimModuleCfg> cfgs;
     const QStringList args = app.arguments().mid(1);
     auto fail = [&err](const QString& msg) {
@@ -142,7 +148,8 @@ int main(int argc, char** argv)
         } else if (name == QLatin1String("db") || name == QLatin1String("search-word") || name == QLatin1String("name")
                    || name == QLatin1String("ver") || name == QLatin1String("mac") || name == QLatin1String("fail")
                    || name == QLatin1String("silent") || name == QLatin1String("ignore-set") || name == QLatin1String("stop-after") || name == QLatin1String("error-text")
-                   || name == QLatin1String("jitter") || name == QLatin1String("answer-delay") || name == QLatin1String("module") || name == QLatin1String("modules")) {
+                   || name == QLatin1String("jitter") || name == QLatin1String("answer-delay") || name == QLatin1String("module") || name == QLatin1String("modules")
+                   || name == QLatin1String("name-codec") || name == QLatin1String("search-size") || name == QLatin1String("report-ip")) {
             if (!value(v))
                 return fail(QStringLiteral("%1 needs a value").arg(a));
             bool ok = true;
@@ -156,6 +163,8 @@ int main(int argc, char** argv)
                 tmpl.sVer = v;
             else if (name == QLatin1String("mac"))
                 nextMac = v.toUpper();
+            else if (name == QLatin1String("report-ip"))
+                nextReportIp = v;
             else if (name == QLatin1String("fail"))
                 for (const QString& c : v.split(QLatin1Char(','), Qt::SkipEmptyParts))
                     tmpl.FailCmds.insert(c.toUpper());
@@ -173,6 +182,15 @@ int main(int argc, char** argv)
                 tmpl.iJitterMs = v.toInt(&ok);
             else if (name == QLatin1String("answer-delay"))
                 tmpl.iAnswerDelayMs = v.toInt(&ok);
+            else if (name == QLatin1String("search-size")) {
+                tmpl.iSearchSize = v.toInt(&ok);
+                ok = ok && tmpl.iSearchSize >= 0 && tmpl.iSearchSize <= 65507;
+            }
+            else if (name == QLatin1String("name-codec")) {
+                if (!QStringEncoder(v.toLatin1().constData()).isValid())
+                    return fail(QStringLiteral("--name-codec: unknown encoding %1").arg(v));
+                tmpl.sNameCodec = v.toLatin1();
+            }
             else {
                 QString first = v;
                 int count = 1;
@@ -189,6 +207,8 @@ int main(int argc, char** argv)
                     c.sName.replace(QStringLiteral("%n"), QString::number(cfgs.size() + 1));
                     c.sMac = nextMac;
                     nextMac.clear();
+                    c.sReportIp = nextReportIp;
+                    nextReportIp.clear();
                     cfgs << c;
                 }
             }
@@ -205,6 +225,8 @@ int main(int argc, char** argv)
         } else if (name == QLatin1String("echo-split")) {
             tmpl.bEcho = true;
             tmpl.bEchoSplit = true;
+        } else if (name == QLatin1String("late-search")) {
+            tmpl.bLateSearch = true;
         } else if (name == QLatin1String("mute")) {
             tmpl.bMute = true;
         } else if (name == QLatin1String("reset")) {

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QHostAddress>
+#include <QStringEncoder>
 
 bool TSimCommandSet::LoadFromDb(const QString& AsDbFile, QString& AsError)
 {
@@ -70,13 +71,23 @@ QByteArray TSimModule::AnswerSearch(const QByteArray& AKeyword, const QString& A
 {
     if (FCfg.bMute || AKeyword.trimmed() != AsSearchWord.toLatin1())
         return {};
+    return SearchAnswer();
+}
+
+QByteArray TSimModule::SearchAnswer() const
+{
     const QString name = FCfg.bQuoteName ? QStringLiteral("\"%1\"").arg(QString(FCfg.sName).replace(QLatin1Char('"'), QStringLiteral("\"\"")))
                                          : FCfg.sName;
-    QString text = FCfg.bNameFirst ? QStringLiteral("%1,%2,%3,%4").arg(FCfg.sIp, name, FCfg.sMac, FCfg.sVer)
-                                   : QStringLiteral("%1,%2,%3,%4").arg(FCfg.sIp, FCfg.sMac, name, FCfg.sVer);
+    const QString ip = FCfg.sReportIp.isEmpty() ? FCfg.sIp : FCfg.sReportIp;
+    QString text = FCfg.bNameFirst ? QStringLiteral("%1,%2,%3,%4").arg(ip, name, FCfg.sMac, FCfg.sVer)
+                                   : QStringLiteral("%1,%2,%3,%4").arg(ip, FCfg.sMac, name, FCfg.sVer);
     if (FCfg.bSearchCrLf)
         text += QStringLiteral("\r\n");
-    return text.toLatin1();
+    QStringEncoder encoder(FCfg.sNameCodec.constData());
+    QByteArray bytes = encoder.isValid() ? QByteArray(encoder.encode(text)) : text.toUtf8();
+    if (bytes.size() < FCfg.iSearchSize)
+        bytes += QByteArray(FCfg.iSearchSize - bytes.size(), ' ');
+    return bytes;
 }
 
 QList<QByteArray> TSimModule::AnswerText(const QByteArray& AText)

@@ -27,6 +27,10 @@ struct TSimModuleCfg {
     QString sErrorText = QStringLiteral("ERR\r\n");
     int iJitterMs = 0;            // discovery answer delayed by a random 0..iJitterMs ms (the side applies it)
     int iAnswerDelayMs = 0;       // AT answers delayed by this many ms (the network side applies it)
+    bool bLateSearch = false;     // each AT answer comes after a copy of the discovery answer (network side)
+    QByteArray sNameCodec = "UTF-8";  // how the discovery answer carries the name (UTF-8, GB18030, ...)
+    QString sReportIp;            // the address the discovery answer reports (empty: its own)
+    int iSearchSize = 0;          // the discovery answer padded with spaces to this many bytes (0: not padded)
 };
 
 // Command words and their default values (comma-joined), in command-set order.
@@ -48,6 +52,8 @@ public:
 
     // The discovery answer when `AKeyword` is the search keyword `AsSearchWord`; empty for no answer.
     QByteArray AnswerSearch(const QByteArray& AKeyword, const QString& AsSearchWord) const;
+    // The discovery answer itself.
+    QByteArray SearchAnswer() const;
     // The datagrams (or blocks) answering a received text of AT command lines; empty for silence.
     QList<QByteArray> AnswerText(const QByteArray& AText);
 

@@ -107,7 +107,11 @@ void TSimNetwork::ReadModule(int AiIndex)
             continue;
         }
         const int delay = module->Cfg().iAnswerDelayMs;
-        for (const QByteArray& answer : module->AnswerText(dg.data()))
+        QList<QByteArray> answers = module->AnswerText(dg.data());
+        // A late answer to an earlier search, from the address and port the module answers commands from.
+        if (module->Cfg().bLateSearch && !answers.isEmpty())
+            answers.prepend(module->SearchAnswer());
+        for (const QByteArray& answer : std::as_const(answers))
             if (delay > 0)
                 QTimer::singleShot(delay, this, [this, AiIndex, answer, to, port] { Send(AiIndex, answer, to, port); });
             else
