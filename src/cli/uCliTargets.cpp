@@ -3,7 +3,10 @@
 #include "uCliContext.h"
 #include "uHostList.h"
 
-#include <QMap>
+#include <QHostAddress>
+
+#include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -13,10 +16,17 @@ QString Place(const TDevice* ADev)
     return QStringLiteral("%1 (on %2)").arg(ADev->BindPeerIP(), ADev->BindIP());
 }
 
+// The places in the order of the local addresses, then of the addresses answered from, whatever order the
+// answers came in.
 QString Places(const QList<TDevice*>& ADevs)
 {
+    QList<TDevice*> sorted = ADevs;
+    std::stable_sort(sorted.begin(), sorted.end(), [](const TDevice* a, const TDevice* b) {
+        const auto key = [](const TDevice* d) { return std::make_pair(QHostAddress(d->BindIP()).toIPv4Address(), QHostAddress(d->BindPeerIP()).toIPv4Address()); };
+        return key(a) < key(b);
+    });
     QStringList places;
-    for (const TDevice* d : ADevs)
+    for (const TDevice* d : sorted)
         places << Place(d);
     return places.join(QStringLiteral(", "));
 }

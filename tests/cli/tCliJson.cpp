@@ -44,7 +44,7 @@ const QHash<QString, TRecordSchema>& Schema()
         {QStringLiteral("explain"),
          {{},
           {{QStringLiteral("local_ip"), TKind::String}, {QStringLiteral("broadcast"), TKind::Double}, {QStringLiteral("unicast"), TKind::Double},
-           {QStringLiteral("received"), TKind::Double}, {QStringLiteral("modules"), TKind::Double}, {QStringLiteral("unreadable"), TKind::Double},
+           {QStringLiteral("received"), TKind::Double}, {QStringLiteral("modules"), TKind::Double}, {QStringLiteral("unreadable"), TKind::Double}, {QStringLiteral("oversized"), TKind::Double},
            {QStringLiteral("no_route"), TKind::Double}, {QStringLiteral("refused"), TKind::Double}}}},
         {QStringLiteral("warning"), {{{QStringLiteral("message"), TKind::String}}, cModule}},
         {QStringLiteral("summary"),

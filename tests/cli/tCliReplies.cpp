@@ -94,7 +94,7 @@ TEST_F(CliReplies, EveryModuleThatAnswersIsListed)
     // Two searches in one run (the target is looked for twice): the unreadable answer is said once.
     const TRun absent = Cli({QStringLiteral("read"), Mod(1, 3), QStringLiteral("VER"), QStringLiteral("--wait"), QStringLiteral("1500")});
     EXPECT_RUN(absent, 1);
-    EXPECT_EQ(absent.sOut.count(QStringLiteral("was not understood as a module's")), 1) << absent.sOut.toStdString();
+    EXPECT_EQ(absent.sOut.count(QStringLiteral("zykcfg-cli: the answer from 10.1.0.13:48899")), 1) << absent.sOut.toStdString();
     EXPECT_TRUE(absent.sOut.contains(QStringLiteral("\"10.1.0.13,02A00A01000D,BAD,NAME,V1.0.3\""))) << absent.sOut.toStdString();
 
     const TRun json = Cli({QStringLiteral("discover"), QStringLiteral("--json"), QStringLiteral("--explain"), QStringLiteral("--wait"), QStringLiteral("3000")});
@@ -102,10 +102,11 @@ TEST_F(CliReplies, EveryModuleThatAnswersIsListed)
     QHash<QString, QString> names;
     int oversized = -1;
     for (const QJsonObject& o : JsonLines(json.sOut)) {
-        if (o.contains(QStringLiteral("mac")))
+        const QString type = o.value(QStringLiteral("type")).toString();
+        if (type == QLatin1String("module"))
             names.insert(o.value(QStringLiteral("ip")).toString(), o.value(QStringLiteral("name")).toString());
-        if (o.value(QStringLiteral("local")).toString() == TTwoLanLab::csPcIp1 && o.contains(QStringLiteral("oversized")))
-            oversized = o.value(QStringLiteral("oversized")).toInt();
+        if (type == QLatin1String("explain") && o.value(QStringLiteral("local_ip")).toString() == TTwoLanLab::csPcIp1)
+            oversized = o.value(QStringLiteral("oversized")).toInt(-1);
     }
     EXPECT_EQ(names.value(Mod(1, 0)), zurich) << json.sOut.toStdString();
     EXPECT_EQ(names.value(Mod(1, 1)), zurich);
@@ -113,7 +114,8 @@ TEST_F(CliReplies, EveryModuleThatAnswersIsListed)
     EXPECT_FALSE(names.contains(Mod(1, 3)));
     EXPECT_FALSE(names.contains(Mod(1, 4)));
     EXPECT_EQ(oversized, 1) << json.sOut.toStdString();
-    EXPECT_EQ(json.sOut.count(QStringLiteral("was not understood as a module's")), 1) << json.sOut.toStdString();
+    EXPECT_EQ(json.sOut.count(QStringLiteral("zykcfg-cli: the answer from 10.1.0.13:48899")), 1) << json.sOut.toStdString();
+    EXPECT_EQ(json.sOut.count(QStringLiteral("{\"type\":\"warning\",\"message\":\"the answer from 10.1.0.13:48899")), 1) << json.sOut.toStdString();
 
     // A module listed under its name is a module like any other: read by its address.
     const TRun read = Cli({QStringLiteral("read"), Mod(1, 2), QStringLiteral("VER")});
