@@ -47,10 +47,17 @@ const QHash<QString, TRecordSchema>& Schema()
            {QStringLiteral("received"), TKind::Double}, {QStringLiteral("modules"), TKind::Double}, {QStringLiteral("unreadable"), TKind::Double}, {QStringLiteral("oversized"), TKind::Double},
            {QStringLiteral("no_route"), TKind::Double}, {QStringLiteral("refused"), TKind::Double}}}},
         {QStringLiteral("warning"), {{{QStringLiteral("message"), TKind::String}}, cModule}},
+        {QStringLiteral("progress"),
+         {{{QStringLiteral("step"), TKind::Double}, {QStringLiteral("status"), TKind::String}, {QStringLiteral("message"), TKind::String}}, {}}},
+        {QStringLiteral("bootp"),
+         {{{QStringLiteral("mac"), TKind::String}, {QStringLiteral("status"), TKind::String}, {QStringLiteral("message"), TKind::String}},
+          {{QStringLiteral("ip"), TKind::String}}}},
         {QStringLiteral("summary"),
          {{{QStringLiteral("status"), TKind::String}, {QStringLiteral("exit"), TKind::Double}},
           {{QStringLiteral("message"), TKind::String}, {QStringLiteral("modules"), TKind::Double}, {QStringLiteral("failed"), TKind::Double},
-           {QStringLiteral("saved_to"), TKind::String}}}},
+           {QStringLiteral("saved_to"), TKind::String}, {QStringLiteral("confirmed"), TKind::Double}, {QStringLiteral("transferred"), TKind::Double},
+           {QStringLiteral("already_current"), TKind::Double}, {QStringLiteral("interrupted"), TKind::Double},
+           {QStringLiteral("not_started"), TKind::Double}, {QStringLiteral("journal"), TKind::String}}}},
     };
     return schema;
 }
@@ -138,10 +145,25 @@ protected:
 
 TEST_F(CliJson, EverySubcommandWritesRecordsOfTheSchemaEndingWithOneSummary)
 {
-    ASSERT_TRUE(StartSim(1, 2, {QStringLiteral("--fail"), QStringLiteral("WANN"), QStringLiteral("--silent"), QStringLiteral("UART"), QStringLiteral("--modules"),
+    // Eight addresses on the first network: two for these modules, three for those of the firmware image below.
+    ASSERT_TRUE(StartSim(1, 8, {QStringLiteral("--fail"), QStringLiteral("WANN"), QStringLiteral("--silent"), QStringLiteral("UART"), QStringLiteral("--modules"),
                                 Mod(1, 0) + QStringLiteral("+2")}));
     ASSERT_TRUE(StartSim(2, 1, {QStringLiteral("--module"), Mod(2, 0)}));
     QTemporaryDir dir;
+    // Three modules that take a firmware image and come back with a new version: one upgraded alone, two by a sheet.
+    const QString fw = dir.filePath(QStringLiteral("fw.bin"));
+    const QString sheet = dir.filePath(QStringLiteral("sheet.csv"));
+    for (const auto& [file, content] : {std::pair{fw, QByteArray("ZYK1") + QByteArray(4000, 'x')},
+                                        std::pair{sheet, QByteArray("MAC,IP,Local IP\n02A00A010010,10.1.0.16,10.1.0.1\n02A00A010011,10.1.0.17,10.1.0.1\n")}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+    }
+    QProcess* fwSim = FLab->Spawn(FLab->sLan1, QStringLiteral(ZYK_MODSIM),
+                                  {QStringLiteral("--db"), QStringLiteral(ZYK_DATA_DB), QStringLiteral("--fw-expect"), fw, QStringLiteral("--fw-bootp-every"),
+                                   QStringLiteral("500"), QStringLiteral("--fw-restart-ms"), QStringLiteral("300"), QStringLiteral("--fw-new-ver"),
+                                   QStringLiteral("V2.0.0"), QStringLiteral("--modules"), Mod(1, 5) + QStringLiteral("+3")});
+    ASSERT_TRUE(TNetLab::WaitOutput(fwSim, "ready:", 15000)) << TNetLab::Output(fwSim).constData();
+    const QStringList history{QStringLiteral("--history"), dir.filePath(QStringLiteral("history.ini"))};
     const QStringList db{QStringLiteral("--db"), QStringLiteral(ZYK_DATA_DB), QStringLiteral("--json"), QStringLiteral("--interval"), QStringLiteral("200"),
                          QStringLiteral("--resend"), QStringLiteral("1")};
     const QStringList found{QStringLiteral("--wait"), QStringLiteral("30000")};
@@ -162,6 +184,10 @@ TEST_F(CliJson, EverySubcommandWritesRecordsOfTheSchemaEndingWithOneSummary)
         {QStringList{QStringLiteral("send"), Mod(2, 0), QStringLiteral("AT+VER"), QStringLiteral("--until"), QStringLiteral("+VER:"), QStringLiteral("--answer-wait"),
                      QStringLiteral("30000")} + found, 0, "received"},
         {{QStringLiteral("config-mode"), QStringLiteral("--serial"), dir.filePath(QStringLiteral("no-such-port"))}, 3, ""},
+        {QStringList{QStringLiteral("upgrade"), QStringLiteral("--mac"), QStringLiteral("02A00A01000F"), QStringLiteral("--ip"), Mod(1, 5),
+                     QStringLiteral("--local-ip"), TTwoLanLab::csPcIp1, QStringLiteral("--no-confirm"), fw} + history, 0, "progress"},
+        {QStringList{QStringLiteral("upgrade"), QStringLiteral("--sheet"), sheet, QStringLiteral("--reboot-wait"), QStringLiteral("60"), fw} + history, 0, "result"},
+        {QStringList{QStringLiteral("upgrade"), QStringLiteral("--sheet"), sheet, fw, dir.path()} + history, 2, ""},
         {{QStringLiteral("frobnicate")}, 2, ""},
         {{QStringLiteral("read"), Mod(1, 0), QStringLiteral("--no-such-option")}, 2, ""},
         {{QStringLiteral("discover"), QStringLiteral("--cfg"), dir.path()}, 2, ""},
