@@ -158,6 +158,26 @@ TEST_F(MainWindow, AMalformedCfgIniIsReportedAndKeptAside)
     EXPECT_EQ(ini.ReadString("Search", "Port", ""), "48899");
 }
 
+// Values out of range or malformed give way to their defaults, each named in the log with its key and value,
+// and the defaults are what the file holds afterwards.
+TEST_F(MainWindow, CfgIniValuesOutOfRangeAreNamedInTheLogAndGiveWayToDefaults)
+{
+    QFile f(dir.filePath("Cfg.ini"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[AT]\nATMaxReSendNum=999999\nATUdpSendIntervalMs=700\n[Search]\nPort=abc\n");
+    f.close();
+    RunOnce([](TfrmMain& w) {
+        const QString log = w.MainLogView()->Text();
+        EXPECT_TRUE(log.contains("[AT] ATMaxReSendNum=999999 is outside 0 to 100; the default 3 is used.")) << log.toStdString();
+        EXPECT_TRUE(log.contains("[Search] Port=abc is no whole number; the default 48899 is used.")) << log.toStdString();
+        EXPECT_FALSE(log.contains("ATUdpSendIntervalMs")) << log.toStdString();
+    });
+    const TIniFile ini(dir.filePath("Cfg.ini"));
+    EXPECT_EQ(ini.ReadString("AT", "ATMaxReSendNum", ""), "3");
+    EXPECT_EQ(ini.ReadString("AT", "ATUdpSendIntervalMs", ""), "700");
+    EXPECT_EQ(ini.ReadString("Search", "Port", ""), "48899");
+}
+
 TEST_F(MainWindow, TheProgramStartsOffscreenInAnEmptyFolderAndSavesItsSettingsWhenTerminated)
 {
     const QString exe = dir.filePath("zykcfg");
