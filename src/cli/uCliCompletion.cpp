@@ -98,6 +98,9 @@ complete -o default -F _zykcfg_cli zykcfg-cli
 
 int RunCompletion(TCliContext& ACtx)
 {
+    // Standard output with --json holds records only, and a script is none.
+    if (ACtx.bJson())
+        return ACtx.Fail(QStringLiteral("completion prints a bash script, which has no JSON form"), ciExitUsage);
     ACtx.Out() << CompletionScript();
     ACtx.Out().flush();
     return ciExitOk;

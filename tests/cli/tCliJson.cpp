@@ -189,6 +189,7 @@ TEST_F(CliJson, EverySubcommandWritesRecordsOfTheSchemaEndingWithOneSummary)
         {QStringList{QStringLiteral("upgrade"), QStringLiteral("--sheet"), sheet, QStringLiteral("--reboot-wait"), QStringLiteral("60"), fw} + history, 0, "result"},
         {QStringList{QStringLiteral("upgrade"), QStringLiteral("--sheet"), sheet, fw, dir.path()} + history, 2, ""},
         {{QStringLiteral("frobnicate")}, 2, ""},
+        {{QStringLiteral("completion")}, 2, ""},
         {{QStringLiteral("read"), Mod(1, 0), QStringLiteral("--no-such-option")}, 2, ""},
         {{QStringLiteral("discover"), QStringLiteral("--cfg"), dir.path()}, 2, ""},
     };
