@@ -1,4 +1,6 @@
 // zykcfg-cli's bash completion, loaded into a real bash and asked as bash asks it on a Tab.
+#include "uTestSkip.h"
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -24,7 +26,7 @@ protected:
     void SetUp() override
     {
         if (QStandardPaths::findExecutable(QStringLiteral("bash")).isEmpty())
-            GTEST_SKIP() << "bash is not installed";
+            ZYK_SKIP("bash is not installed");
         ASSERT_TRUE(work.isValid());
         QFile script(work.filePath("zykcfg-cli.bash"));
         ASSERT_TRUE(script.open(QIODevice::WriteOnly));

@@ -1,10 +1,10 @@
 #include "uUserFiles.h"
+#include "uUnprivileged.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -52,35 +52,36 @@ const TChoiceCase cChoiceCases[] = {
 
 TEST(UserFiles, TheProgramFolderWhenItCanBeWrittenElseTheUsersConfigurationFolder)
 {
-    for (const TChoiceCase& c : cChoiceCases) {
-        SCOPED_TRACE(c.sWhat);
-        QTemporaryDir tmp;
-        ASSERT_TRUE(tmp.isValid());
-        QDir(tmp.path()).mkpath("app");
-        QDir(tmp.path()).mkpath("home");
-        QString appDir = tmp.filePath(c.sAppDir);
-        if (QString(c.sAppDir) == "<file>") {
-            appDir = tmp.filePath("app.bin");
-            QFile f(appDir);
-            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        } else if (QString(c.sAppDir) == "<ro>") {
-            if (geteuid() == 0)
-                continue;  // root writes through permission bits; the package test covers a read-only mount
-            appDir = tmp.filePath("ro");
-            QDir().mkpath(appDir);
-            QFile::setPermissions(appDir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        }
-        const TEnvGuard home("HOME", tmp.filePath("home"));
-        const TEnvGuard xdg("XDG_CONFIG_HOME", c.sXdg ? tmp.filePath(c.sXdg) : QString());
+    // Root writes through permission bits: the cases run as an unprivileged user.
+    RunUnprivileged([] {
+        for (const TChoiceCase& c : cChoiceCases) {
+            SCOPED_TRACE(c.sWhat);
+            QTemporaryDir tmp;
+            ASSERT_TRUE(tmp.isValid());
+            QDir(tmp.path()).mkpath("app");
+            QDir(tmp.path()).mkpath("home");
+            QString appDir = tmp.filePath(c.sAppDir);
+            if (QString(c.sAppDir) == "<file>") {
+                appDir = tmp.filePath("app.bin");
+                QFile f(appDir);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            } else if (QString(c.sAppDir) == "<ro>") {
+                appDir = tmp.filePath("ro");
+                QDir().mkpath(appDir);
+                QFile::setPermissions(appDir, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            }
+            const TEnvGuard home("HOME", tmp.filePath("home"));
+            const TEnvGuard xdg("XDG_CONFIG_HOME", c.sXdg ? tmp.filePath(c.sXdg) : QString());
 
-        const TrCfgDirChoice choice = ChooseCfgDir(appDir);
-        const QString expected = c.sExpected ? tmp.filePath(c.sExpected) : appDir + "/";
-        EXPECT_EQ(choice.sDir, expected);
-        EXPECT_EQ(choice.bPerUser, c.bPerUser);
-        EXPECT_FALSE(QFileInfo::exists(tmp.filePath("xdg/zykcfg"))) << "choosing creates nothing";
-        EXPECT_FALSE(QFileInfo::exists(tmp.filePath("home/.config")));
-        QFile::setPermissions(tmp.filePath("ro"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    }
+            const TrCfgDirChoice choice = ChooseCfgDir(appDir);
+            const QString expected = c.sExpected ? tmp.filePath(c.sExpected) : appDir + "/";
+            EXPECT_EQ(choice.sDir, expected);
+            EXPECT_EQ(choice.bPerUser, c.bPerUser);
+            EXPECT_FALSE(QFileInfo::exists(tmp.filePath("xdg/zykcfg"))) << "choosing creates nothing";
+            EXPECT_FALSE(QFileInfo::exists(tmp.filePath("home/.config")));
+            QFile::setPermissions(tmp.filePath("ro"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        }
+    });
 }
 
 TEST(UserFiles, MakeCfgDirCreatesTheWholePathOrSaysWhyNot)

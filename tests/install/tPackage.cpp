@@ -1,5 +1,7 @@
 // The Debian package as a user gets it: built by cpack from this build, unpacked with dpkg-deb into throwaway
 // roots (nothing is installed on this machine), then looked at and run.
+#include "uTestSkip.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
@@ -185,11 +187,17 @@ TEST_F(Package, DesktopEntryAndMetadataAreValidAndTheManualPagesNameEveryCommand
 {
     const QString root = Unpack("root");
     const QString desktop = root + "/usr/share/applications/org.zykcfg.ZykCfg.desktop";
+    // A validator that is missing leaves its file unchecked: the test then ends as skipped, after the rest.
+    QStringList missingValidators;
     if (!QStandardPaths::findExecutable("desktop-file-validate").isEmpty()) {
         EXPECT_RUN_OK(RunProgram("desktop-file-validate", {desktop}));
+    } else {
+        missingValidators << "desktop-file-validate (package desktop-file-utils)";
     }
     if (!QStandardPaths::findExecutable("appstreamcli").isEmpty()) {
         EXPECT_RUN_OK(RunProgram("appstreamcli", {"validate", "--no-net", root + "/usr/share/metainfo/org.zykcfg.ZykCfg.metainfo.xml"}));
+    } else {
+        missingValidators << "appstreamcli (package appstream)";
     }
     QFile entry(desktop);
     ASSERT_TRUE(entry.open(QIODevice::ReadOnly));
@@ -210,6 +218,8 @@ TEST_F(Package, DesktopEntryAndMetadataAreValidAndTheManualPagesNameEveryCommand
     }
     const TRun simPage = RunProgram("sh", {"-c", "gzip -dc \"$1\"", "_", root + "/usr/share/man/man1/zykcfg-modsim.1.gz"});
     EXPECT_TRUE(simPage.sOut.contains("\\-\\-module")) << simPage.sOut.toStdString();
+    if (!missingValidators.isEmpty())
+        ZYK_SKIP("not validated, not installed: " + missingValidators.join(", ").toStdString());
 }
 
 struct TFolderCase {
@@ -228,7 +238,7 @@ const TFolderCase cFolderCases[] = {
 TEST_F(Package, StartedFromTheUnpackedTreeTheWindowWritesOnlyWhereItChose)
 {
     if (!IsRoot())
-        GTEST_SKIP() << "needs root: the window runs in a network namespace of its own, with its program folder mounted read-only";
+        ZYK_SKIP("needs root: the window runs in a network namespace of its own, with its program folder mounted read-only");
     for (const TFolderCase& c : cFolderCases) {
         SCOPED_TRACE(c.sWhat);
         QDir(work.path()).removeRecursively();
@@ -314,9 +324,9 @@ TEST_F(Package, TheCliFromAReadOnlyProgramFolderReadsTheUsersSettings)
 TEST_F(Package, ThePostInstallStepLetsTheProgramsBindLowPorts)
 {
     if (!IsRoot())
-        GTEST_SKIP() << "needs root: setcap";
+        ZYK_SKIP("needs root: setcap");
     if (QStandardPaths::findExecutable("getcap", {"/usr/sbin", "/sbin"}).isEmpty() && QStandardPaths::findExecutable("getcap").isEmpty())
-        GTEST_SKIP() << "getcap is not installed (package libcap2-bin)";
+        ZYK_SKIP("getcap is not installed (package libcap2-bin)");
     const QString root = Unpack("root");
     const QString control = work.filePath("control");
     ASSERT_RUN_OK(RunProgram("dpkg-deb", {"-e", FsDeb, control}));

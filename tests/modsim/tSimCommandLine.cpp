@@ -1,6 +1,7 @@
 // zykcfg-modsim's command line, run as a program. Each run happens in a namespace of its own, so a
 // simulator that started by mistake listens on nothing but that namespace's loopback.
 #include "uNetLab.h"
+#include "uTestSkip.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ namespace {
 TEST(SimCommandLine, RefusesToStartWithoutAModule)
 {
     if (const QString why = TNetLab::SkipReason(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
+        ZYK_SKIP(why.toStdString());
     TNetLab lab;
     const QString ns = lab.AddNs(QStringLiteral("sim"));
     ASSERT_FALSE(ns.isEmpty()) << lab.sError().toStdString();
@@ -36,7 +37,7 @@ TEST(SimCommandLine, RefusesToStartWithoutAModule)
 TEST(SimCommandLine, RefusesUpgradeBehavioursThatExcludeEachOther)
 {
     if (const QString why = TNetLab::SkipReason(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
+        ZYK_SKIP(why.toStdString());
     TNetLab lab;
     const QString ns = lab.AddNs(QStringLiteral("sim"));
     ASSERT_FALSE(ns.isEmpty()) << lab.sError().toStdString();

@@ -1,10 +1,11 @@
 // GoogleTest entry for tests that need a Qt event loop (timers, sockets, DelayMs).
+#include "uTestMain.h"
+
 #include <QCoreApplication>
-#include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return RunAllTestsAndReport();
 }

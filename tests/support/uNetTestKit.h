@@ -4,6 +4,7 @@
 // ZYK_MODSIM, the path of zykcfg-modsim, and ZYK_DATA_DB, the shipped data.db), and log inspection.
 #include "uMemoryLineView.h"
 #include "uNetLab.h"
+#include "uTestSkip.h"
 
 #include <QNetworkDatagram>
 #include <QTest>
@@ -12,10 +13,11 @@
 
 #include <memory>
 
-// Skips the calling test, saying why, where no lab can be built (not root, no iproute2).
+// Skips the calling test, saying why, where no lab can be built (not root, no iproute2); fails it there under
+// ZYK_REQUIRE_LABS=1.
 #define SKIP_UNLESS_LAB()                                          \
     if (const QString why = TNetLab::SkipReason(); !why.isEmpty()) \
-    GTEST_SKIP() << why.toStdString()
+    ZYK_SKIP(why.toStdString())
 
 enum class TLabScope { lsPerTest, lsPerSuite };
 

@@ -3,6 +3,7 @@
 // <tmp>/a and <tmp>/b; the program under test opens one end, the test (or the simulator) the other.
 // socat is killed when the pair goes, also when a test fails half-way.
 #include "uMemoryLineView.h"
+#include "uTestSkip.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -242,6 +243,7 @@ private:
 };
 #endif
 
+// Skips the calling test, saying why, where socat is missing; fails it there under ZYK_REQUIRE_LABS=1.
 #define SKIP_UNLESS_SOCAT()                                          \
     if (const QString why = TPtyPair::SkipReason(); !why.isEmpty()) \
-    GTEST_SKIP() << why.toStdString()
+    ZYK_SKIP(why.toStdString())

@@ -115,7 +115,7 @@ protected:
     void Start(const QStringList& AModuleArgs = {})
     {
         if (const QString why = rig.SkipReason(); !why.isEmpty())
-            GTEST_SKIP() << why.toStdString();
+            ZYK_SKIP(why.toStdString());
         QString problem;
         ASSERT_TRUE(rig.Start(AModuleArgs, problem)) << problem.toStdString();
         ISend& trx = rig.Trx();

@@ -1,7 +1,9 @@
 // Batch files on disk: bytes written by the test (UTF-8, GB18030, UTF-16 with its mark, LF-only line ends,
 // designed bad lines), loaded into rows, saved and read back.
 #include "uBatchFile.h"
+#include "uUnprivileged.h"
 
+#include <QDir>
 #include <QFile>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -120,30 +122,30 @@ TEST(BatchFile, ABadBooleanStopsTheLoadThereAndKeepsTheRowsAbove)
 
 TEST(BatchFile, AFileThatCannotBeReadSaysSoAndChangesNothing)
 {
-    TBatchDir dir;
-    const QString unreadable = dir.Write("true|AT|false|true|1\r\n", QStringLiteral("locked.ini"));
-    QFile::setPermissions(unreadable, QFileDevice::Permissions());
-    struct TCase {
-        const char* sWhat;
-        QString sFile;
-        const char* sMessagePart;
-    } cases[] = {
-        {"missing", dir.Dir.filePath(QStringLiteral("none.ini")), "does not exist"},
-        {"a folder", dir.Dir.path(), "cannot be read"},
-        {"no read permission", unreadable, "cannot be read"},
-    };
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.sWhat);
-        // Root reads any file whatever its permissions.
-        if (c.sFile == unreadable && QFile(unreadable).open(QIODevice::ReadOnly))
-            continue;
-        TBatchRows rows = Filled();
-        QString error;
-        EXPECT_FALSE(BatchFile::Load(c.sFile, rows, &error));
-        EXPECT_TRUE(error.contains(c.sFile)) << error.toStdString();
-        EXPECT_TRUE(error.contains(QLatin1String(c.sMessagePart))) << error.toStdString();
-        EXPECT_EQ(rows, Filled());
-    }
+    // Root reads any file whatever its permissions: the cases run as an unprivileged user.
+    RunUnprivileged([] {
+        TBatchDir dir;
+        const QString unreadable = dir.Write("true|AT|false|true|1\r\n", QStringLiteral("locked.ini"));
+        QFile::setPermissions(unreadable, QFileDevice::Permissions());
+        struct TCase {
+            const char* sWhat;
+            QString sFile;
+            const char* sMessagePart;
+        } cases[] = {
+            {"missing", dir.Dir.filePath(QStringLiteral("none.ini")), "does not exist"},
+            {"a folder", dir.Dir.path(), "cannot be read"},
+            {"no read permission", unreadable, "cannot be read"},
+        };
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.sWhat);
+            TBatchRows rows = Filled();
+            QString error;
+            EXPECT_FALSE(BatchFile::Load(c.sFile, rows, &error));
+            EXPECT_TRUE(error.contains(c.sFile)) << error.toStdString();
+            EXPECT_TRUE(error.contains(QLatin1String(c.sMessagePart))) << error.toStdString();
+            EXPECT_EQ(rows, Filled());
+        }
+    });
 }
 
 TEST(BatchFile, SavedRowsComeBackUnchangedAsTwentyFourCrLfLines)
@@ -170,31 +172,33 @@ TEST(BatchFile, SavedRowsComeBackUnchangedAsTwentyFourCrLfLines)
 
 TEST(BatchFile, SavingToAReadOnlyPlaceSaysSoAndLosesNothing)
 {
-    TBatchDir dir;
-    const QString old = dir.Write("true|AT+OLD|false|true|1\r\n", QStringLiteral("old.ini"));
-    QFile::setPermissions(dir.Dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    struct TCase {
-        const char* sWhat;
-        QString sFile;
-    } cases[] = {
-        {"a folder that does not exist", dir.Dir.filePath(QStringLiteral("no/such/dir/batch.ini"))},
-        {"a read-only folder, new file", dir.Dir.filePath(QStringLiteral("new.ini"))},
-        {"a read-only folder, existing file", old},
-        {"below a file", old + QStringLiteral("/batch.ini")},
-    };
-    const bool root = QFile(dir.Dir.filePath(QStringLiteral("probe"))).open(QIODevice::WriteOnly);
-    const TBatchRows rows = Filled();
-    for (const TCase& c : cases) {
-        SCOPED_TRACE(c.sWhat);
-        const bool byPermission = QString::fromUtf8(c.sWhat).startsWith(QLatin1String("a read-only"));
-        if (root && byPermission)
-            continue;  // root writes whatever the permissions
-        QString error;
-        EXPECT_FALSE(BatchFile::Save(c.sFile, rows, &error));
-        EXPECT_TRUE(error.contains(c.sFile)) << error.toStdString();
-        EXPECT_TRUE(error.contains(QLatin1String("nothing was saved"))) << error.toStdString();
-    }
-    EXPECT_EQ(TBatchDir::Read(old), "true|AT+OLD|false|true|1\r\n");
-    EXPECT_EQ(rows, Filled());
-    QFile::setPermissions(dir.Dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    // Root writes whatever the permissions: the cases run as an unprivileged user.
+    RunUnprivileged([] {
+        TBatchDir dir;
+        const QString old = dir.Write("true|AT+OLD|false|true|1\r\n", QStringLiteral("old.ini"));
+        QFile::setPermissions(dir.Dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        struct TCase {
+            const char* sWhat;
+            QString sFile;
+        } cases[] = {
+            {"a folder that does not exist", dir.Dir.filePath(QStringLiteral("no/such/dir/batch.ini"))},
+            {"a read-only folder, new file", dir.Dir.filePath(QStringLiteral("new.ini"))},
+            {"a read-only folder, existing file", old},
+            {"below a file", old + QStringLiteral("/batch.ini")},
+        };
+        const TBatchRows rows = Filled();
+        for (const TCase& c : cases) {
+            SCOPED_TRACE(c.sWhat);
+            QString error;
+            EXPECT_FALSE(BatchFile::Save(c.sFile, rows, &error));
+            EXPECT_TRUE(error.contains(c.sFile)) << error.toStdString();
+            EXPECT_TRUE(error.contains(QLatin1String("nothing was saved"))) << error.toStdString();
+        }
+        EXPECT_EQ(TBatchDir::Read(old), "true|AT+OLD|false|true|1\r\n");
+        EXPECT_FALSE(QFile::exists(dir.Dir.filePath(QStringLiteral("new.ini"))));
+        EXPECT_EQ(QDir(dir.Dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.ini")})
+            << "no temporary file left behind";
+        EXPECT_EQ(rows, Filled());
+        QFile::setPermissions(dir.Dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    });
 }

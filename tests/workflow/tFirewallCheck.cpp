@@ -3,6 +3,7 @@
 // in their comments; the others are the tools' usual listings.
 #include "uFirewallCheck.h"
 #include "uNetLab.h"
+#include "uTestSkip.h"
 
 #include <QTemporaryFile>
 #include <gtest/gtest.h>
@@ -218,9 +219,9 @@ TEST(FirewallCheck, AMissingToolIsNoAnswer)
 TEST(FirewallCheckNetns, SeesAnInputChainWithPolicyDropInItsOwnNamespace)
 {
     if (const QString why = TNetLab::SkipReason(); !why.isEmpty())
-        GTEST_SKIP() << why.toStdString();
+        ZYK_SKIP(why.toStdString());
     if (!TFirewallCheck::RunTool(QStringLiteral("nft"), {QStringLiteral("--version")}, 5000))
-        GTEST_SKIP() << "nft is not installed";
+        ZYK_SKIP("nft is not installed");
     TNetLab lab;
     const QString closed = lab.AddNs(QStringLiteral("fwc"));
     const QString open = lab.AddNs(QStringLiteral("fwo"));

@@ -2,15 +2,14 @@
 #include "uIniOpt.h"
 #include "uIniSearch.h"
 #include "uIniSys.h"
+#include "uUnprivileged.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
-#include <unistd.h>
 
 namespace {
 
@@ -249,24 +248,20 @@ TEST_F(Settings, AMalformedFileThatCannotBeCopiedIsLeftAsItIs)
     // anywhere, so the check runs in a child that gives up root first.
     ASSERT_TRUE(QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadGroup |
                                                       QFileDevice::ExeGroup | QFileDevice::ReadOther | QFileDevice::ExeOther));
-    EXPECT_EXIT(
-        {
-            if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
-                std::_Exit(10);
-            TCfgFile cfg = File();
-            const QStringList messages = cfg.Load();
-            QString error;
-            const bool saved = cfg.Save(&error);
-            std::_Exit(messages.size() != 1                                      ? 11
-                       : !messages[0].contains(QLatin1String("left as it is"))    ? 12
-                       : !cfg.BackupFileName().isEmpty()                          ? 13
-                       : opt.FATMaxReSendNum != 9                                 ? 14
-                       : saved || error.isEmpty()                                 ? 15
-                       : ReadFile(Cfg()) != garbage                               ? 16
-                       : QDir(dir.path()).entryList(QDir::Files).size() != 1      ? 17
-                                                                                  : 0);
-        },
-        testing::ExitedWithCode(0), "");
+    RunUnprivileged([&] {
+        TCfgFile cfg = File();
+        const QStringList messages = cfg.Load();
+        QString error;
+        const bool saved = cfg.Save(&error);
+        ASSERT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+        EXPECT_TRUE(messages[0].contains(QLatin1String("left as it is"))) << messages[0].toStdString();
+        EXPECT_TRUE(cfg.BackupFileName().isEmpty());
+        EXPECT_EQ(opt.FATMaxReSendNum, 9);
+        EXPECT_FALSE(saved);
+        EXPECT_FALSE(error.isEmpty());
+        EXPECT_EQ(ReadFile(Cfg()), garbage);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), 1);
+    });
     QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     EXPECT_EQ(ReadFile(Cfg()), garbage);
 }

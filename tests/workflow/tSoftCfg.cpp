@@ -1,6 +1,7 @@
 // "SoftCfg.ini": the serial field texts and the local-IP text survive a run; texts that name no value fall
 // back to the list's default, and a file that cannot be written says so.
 #include "uSoftCfg.h"
+#include "uUnprivileged.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,15 +69,17 @@ TEST(SoftCfg, ListsFollowTheEnumerationOrder)
 
 TEST(SoftCfg, AFileThatCannotBeWrittenSaysSo)
 {
-    QTemporaryDir dir;
-    const QString folder = dir.filePath(QStringLiteral("ro"));
-    ASSERT_TRUE(QDir().mkdir(folder));
-    QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
-    const QString file = folder + QStringLiteral("/SoftCfg.ini");
-    if (QFile f(folder + QStringLiteral("/probe")); f.open(QIODevice::WriteOnly))
-        GTEST_SKIP() << "running as root: a read-only folder can still be written";
-    TSoftCfg cfg;
-    QString why;
-    EXPECT_FALSE(cfg.SaveToFile(file, &why));
-    EXPECT_FALSE(why.isEmpty());
+    RunUnprivileged([] {
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("ro"));
+        ASSERT_TRUE(QDir().mkdir(folder));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner);
+        const QString file = folder + QStringLiteral("/SoftCfg.ini");
+        TSoftCfg cfg;
+        QString why;
+        EXPECT_FALSE(cfg.SaveToFile(file, &why));
+        EXPECT_FALSE(why.isEmpty());
+        EXPECT_FALSE(QFile::exists(file));
+        QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    });
 }
