@@ -367,6 +367,7 @@ TEST_F(PluginWindow, RequestsFromAPluginActByKindOnTheModuleTheirNameNames)
         {mac0 + QStringLiteral("/Dev2Dll"), {"Str", "AT+CASE7\r\n"}, false},         // not a request name
     };
     TPluginManager& manager = Bridge().Manager();
+    const qsizetype receivedBefore = Received(0).size();
     for (const TCase& c : cases) {
         TPluginParams params;
         for (const QString& p : c.Params)
@@ -375,6 +376,9 @@ TEST_F(PluginWindow, RequestsFromAPluginActByKindOnTheModuleTheirNameNames)
     }
     Mark(0, QStringLiteral("AT+MARK"));
     const QStringList received = Received(0);
+    // Between the requests and the marker, module 0 heard case 1's text and nothing else: no empty line for
+    // the request without a text, nothing of a kind it does not know.
+    EXPECT_EQ(received.mid(receivedBefore), (QStringList{QStringLiteral("AT+CASE1\\r\\n"), QStringLiteral("AT+MARK\\r\\n")}));
     const QString log = LogText();
     for (int i = 0; i < cases.size(); ++i) {
         const TCase& c = cases[i];

@@ -5,7 +5,9 @@
 #include "uPtyKit.h"
 #include "uRichEditCtrl.h"
 
+#include <QSerialPort>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <sys/ioctl.h>
@@ -319,7 +321,10 @@ TEST_F(CommCtrlTest, OtherEndVanishesWhileOpen)
     peer.Close();
     pty->Kill();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !comm->OpenStatus(); }, 3000)) << DumpLog(view);
-    QTest::qWait(200);
+    // Whatever the loss had queued (a second error, a second close) runs before a marker posted now.
+    bool drained = false;
+    QTimer::singleShot(0, [&drained] { drained = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&drained] { return drained; }, 3000));
     EXPECT_EQ(CountSerialEntries(view, "[Warn]"), 1) << DumpLog(view);
     EXPECT_EQ(CountSerialEntries(view, "[Success]", "Serial port " + pty->sA() + " closed"), 1) << DumpLog(view);
     bool lostLine = false;
@@ -348,7 +353,7 @@ TEST_F(CommCtrlTest, SettingsChangedWhileOpenReachThePort)
     ASSERT_TRUE(comm->Open());
     termios t{};
     if (!PortTermios(pty->sA(), t))
-        GTEST_SKIP() << "the open port cannot be inspected here (not root)";
+        ZYK_SKIP("the open port cannot be inspected here (not root)");
     EXPECT_EQ(cfgetospeed(&t), speed_t(B9600));
     EXPECT_EQ(t.c_cflag & CSIZE, tcflag_t(CS8));
     EXPECT_FALSE(t.c_cflag & PARENB);
@@ -409,14 +414,26 @@ TEST_F(CommCtrlTest, AHandlerThatWaitsGetsTheNextBlockAfterItReturns)
 {
     comm->setBaudRate(115200);
     ASSERT_TRUE(comm->Open());
+    // The port and the timer that ends a block at the line's silence: the handler waits until "+ok" was
+    // read and its silence is over, so the block is complete before the handler returns.
+    auto* port = comm->findChild<QSerialPort*>();
+    auto* blockEnd = comm->findChild<QTimer*>();
+    ASSERT_TRUE(port && blockEnd);
+    qint64 readAfterA = -1;
+    QObject::connect(port, &QSerialPort::readyRead, [&readAfterA] {
+        if (readAfterA >= 0)
+            ++readAfterA;
+    });
     QStringList order;
     int depth = 0;
     comm->SetOnMyRcvData([&](TCommCtrl*, const char* ABuf, quint16 ALen) {
         ++depth;
         order << QString::fromLatin1(ABuf, ALen) + QString::number(depth);
         if (ALen == 1 && ABuf[0] == 'a') {
+            readAfterA = 0;
             peer.Write("+ok");
-            QTest::qWait(400);  // the next block is complete meanwhile
+            EXPECT_TRUE(QTest::qWaitFor([&] { return readAfterA > 0 && !blockEnd->isActive(); }, 3000))
+                << "the next block never completed while the handler waited";
         }
         --depth;
     });

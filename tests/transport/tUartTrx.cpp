@@ -10,6 +10,7 @@
 #include "uUartTrx.h"
 
 #include <QElapsedTimer>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace {
@@ -22,6 +23,21 @@ const QString csFail = QStringLiteral("Enter config mode Failure!   T_T ");
 constexpr int ciTestRestMs = 20;
 constexpr int ciLongLimitMs = 10000;
 constexpr int ciShortLimitMs = 300;
+
+// Returns once a precise timer started now, due in AiMs, has fired: every timer of the program that was due by
+// then (a cancelled step that would still act, say) has had its turn first.
+::testing::AssertionResult TimersDueWithin(int AiMs)
+{
+    QTimer marker;
+    marker.setSingleShot(true);
+    marker.setTimerType(Qt::PreciseTimer);
+    bool fired = false;
+    QObject::connect(&marker, &QTimer::timeout, [&fired] { fired = true; });
+    marker.start(AiMs);
+    if (QTest::qWaitFor([&fired] { return fired; }, AiMs + 10000))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "a " << AiMs << " ms timer did not fire";
+}
 
 // Sent and received blocks of the port's log, as "> text" and "< text", in order.
 QStringList Traffic(const TMemoryLineView& AView)
@@ -237,8 +253,8 @@ TEST_F(UartTrxTest, TransceiverDestroyedDuringAHandshake)
     trx->EnterCfgMode(mainLog.get(), [&called](TUartTrx::THandshakeResult) { called = true; });
     ASSERT_TRUE(QTest::qWaitFor([this] { return trx->HandshakeState() == TUartTrx::hsWaitOk; }, 5000));
     trx.reset();
-    // Past the limit the destroyed run would have had: nothing of it may run.
-    QTest::qWait(ciTestRestMs + ciShortLimitMs + 200);
+    // Past the limit the destroyed run would have had (its timer started before this one): nothing of it may run.
+    ASSERT_TRUE(TimersDueWithin(ciTestRestMs + ciShortLimitMs));
     EXPECT_FALSE(called);
     EXPECT_EQ(Notices(csFail), 0);
     EXPECT_EQ(CountSerialEntries(portView, "[Success]", "Serial port " + sim->sPort() + " closed"), 1) << DumpLog(portView);
@@ -421,6 +437,6 @@ TEST(SignalJobs, WaitsRunOnceFromTheEventLoopAndClearStopsEverything)
     jobs.Raise("x");
     jobs.Clear();
     EXPECT_EQ(jobs.PendingCount(), 0);
-    QTest::qWait(120);
+    ASSERT_TRUE(TimersDueWithin(50));  // the cleared wait's action and the delay would have run by now
     EXPECT_EQ(ran, QStringList{"x"});
 }

@@ -237,8 +237,6 @@ TEST_F(UdpTrxNet, DiscoveryOnTwoNetworksAndEachModulesOrdersLeaveThroughItsOwnBi
     ASSERT_TRUE(sim2);
     MakeTrx();
     ASSERT_TRUE(SearchFor(3));
-    QTest::qWait(300);
-    ASSERT_EQ(trx->GetDevices()->Count(), 3) << "each module once";
     for (int lan : {1, 2}) {
         TDevice* d = Dev(Mod(lan, 0));
         ASSERT_NE(d, nullptr);
@@ -255,6 +253,13 @@ TEST_F(UdpTrxNet, DiscoveryOnTwoNetworksAndEachModulesOrdersLeaveThroughItsOwnBi
     EXPECT_EQ(texts[0].second, QStringLiteral("+VER:V1.0.3\r\n"));
     EXPECT_EQ(view.CountEntries(QStringLiteral("[10.2.0.1:48899 -> ") + Mod(2, 0) + QStringLiteral(":48899]")), 1);
     EXPECT_EQ(view.CountEntries(QStringLiteral("[10.1.0.1:48899 -> ") + Mod(2, 0)), 0);
+
+    // Each module once: after an answer from every module of lan1 too, every search answer sent before it
+    // has arrived (a network answers in order); none of them made a second device.
+    for (int no : {0, 1})
+        trx->SendStrToDev(Dev(Mod(1, no)), QStringLiteral("AT+VER\r\n"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return texts.size() >= 3; }, 3000));
+    EXPECT_EQ(trx->GetDevices()->Count(), 3) << "each module once";
 }
 
 TEST_F(UdpTrxNet, AnswerFormatsNameFirstQuotedNamesAndTrailingLineEnds)

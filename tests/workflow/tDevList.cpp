@@ -237,8 +237,11 @@ TEST_F(DevList, ItemsCheckModes)
         const int selected = int(r.images.count(1));
         EXPECT_EQ(trx->GetDevices()->SelectedCount(), selected) << "mode " << r.mode;
         EXPECT_EQ(logic.iSelectedCount(), selected);
-        if (!summary.isEmpty()) {
-            EXPECT_EQ(summary.last()[1].toInt(), selected);
+        // A changed selection is summed up once; an unchanged one (rows 0 and 2 stay checked) not at all.
+        const bool changed = r.images != QList<int>{1, 0, 1};
+        ASSERT_EQ(summary.size(), changed ? 1 : 0) << "mode " << r.mode;
+        if (changed) {
+            EXPECT_EQ(summary.last()[1].toInt(), selected) << "mode " << r.mode;
         }
     }
 }

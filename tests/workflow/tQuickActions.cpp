@@ -172,8 +172,25 @@ TEST_F(QuickActions, EveryReadRefreshesTheCaptionsWithoutMakingAnythingTwice)
 
 TEST_F(QuickActions, AnUnknownActionOrNoTransceiverSendsNothingAndDoesNotFail)
 {
+    // The transceiver's sends recorded instead of put on a network; the listed module selected, so a known
+    // action reaches it.
+    class TRecordingTrx : public TUdpTrx {
+    public:
+        QStringList Sent;
+        void DoSendStr(TDevice*, const QString& AsStr) override { Sent << AsStr; }
+    };
+    auto owned = std::make_unique<TRecordingTrx>();
+    TRecordingTrx* trx = owned.get();
+    hub.SetTrx(std::move(owned));
+    trx->PerformParseSearch(QStringLiteral("10.1.0.10,9CA525A1B20A,ZLDEV,V1.2"),
+                            TrBinding{QStringLiteral("10.1.0.1"), 48899, QStringLiteral("10.1.0.10"), 48899, 0});
+    devList.SelectAll();
+    ASSERT_EQ(devList.iSelectedCount(), 1);
     quick.Build();
     quick.SendToSelected(QStringLiteral("NOSUCH"));
+    EXPECT_TRUE(trx->Sent.isEmpty()) << trx->Sent.join(QLatin1Char('|')).toStdString();
+    quick.SendToSelected(QStringLiteral("Z"));
+    EXPECT_EQ(trx->Sent, QStringList{QStringLiteral("AT+Z\r")}) << "a known action does reach the module";
     hub.SetTrx(nullptr);
     quick.SendToSelected(QStringLiteral("Z"));
     EXPECT_EQ(quick.Actions().size(), ciShipped);
