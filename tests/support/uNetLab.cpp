@@ -24,12 +24,19 @@ std::atomic<int> giLabNo{0};
 
 const char* const csOutputProp = "zykNetLabOutput";
 
-// Run by the reaper: waits for the lab's pipe to close, then removes every namespace of the prefix.
+// Run by the reaper ($1 the prefix, $2 the owner's pid, $3 the ip program as the lab finds it, so that a PATH
+// without /usr/sbin leaves nothing behind): waits for the lab's pipe to close, then removes every namespace of
+// the prefix. It finds them in /run/netns itself: "ip netns list" also asks the kernel for each namespace's id
+// and may complain about another lab's namespace being torn down meanwhile. Namespace names go on with a
+// letter after the prefix, so lab 1 never takes lab 10's.
 const char* const csReaperScript =
+    "trap '' HUP INT PIPE;"
     "read -r _ ;"
-    "for n in $(ip netns list | cut -d' ' -f1 | grep \"^$1\"); do"
-    "  for p in $(ip netns pids \"$n\" 2>/dev/null); do [ \"$p\" = \"$2\" ] || kill -9 \"$p\" 2>/dev/null; done;"
-    "  ip netns del \"$n\" 2>/dev/null;"
+    "for f in /run/netns/\"$1\"[!0-9]*; do"
+    "  [ -e \"$f\" ] || continue;"
+    "  n=${f##*/};"
+    "  for p in $(\"$3\" netns pids \"$n\" 2>/dev/null); do [ \"$p\" = \"$2\" ] || kill -9 \"$p\" 2>/dev/null; done;"
+    "  \"$3\" netns del \"$n\" 2>/dev/null;"
     "done";
 
 QString IpProgram()
@@ -88,12 +95,18 @@ TNetLab::TNetLab()
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    // Not the owner's output: that may be a pipe whose reader is gone by the time the reaper runs (a test
+    // that started a lab's owner with QProcess stops reading when the owner dies), and a write to it would
+    // kill the reaper's commands by SIGPIPE before the namespaces are gone.
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
     posix_spawnattr_t attr;
     posix_spawnattr_init(&attr);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
     const QByteArray prefix = FsPrefix.toLatin1();
     const QByteArray selfPid = QByteArray::number(getpid());
-    const char* argv[] = {"sh", "-c", csReaperScript, "zyk-netlab-reaper", prefix.constData(), selfPid.constData(), nullptr};
+    const QByteArray ip = IpProgram().toLocal8Bit();
+    const char* argv[] = {"sh", "-c", csReaperScript, "zyk-netlab-reaper", prefix.constData(), selfPid.constData(), ip.constData(), nullptr};
     pid_t pid = -1;
     const int rc = posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
