@@ -36,7 +36,7 @@ const QHash<QString, QStringList>& Examples()
         {QStringLiteral("upgrade"),
          {QStringLiteral("zykcfg-cli upgrade --mac 02A00A01000A --ip 10.1.0.10 --local-ip 10.1.0.1 firmware.bin"),
           QStringLiteral("zykcfg-cli upgrade --mac 02A00A01000A --ip 10.1.0.10 --local-ip 10.1.0.1 --expect-version V2.0 --reboot-wait 90 firmware.bin"),
-          QStringLiteral("zykcfg-cli upgrade --sheet modules.csv --parallel 8 --max-failures 2 firmware.bin")}},
+          QStringLiteral("zykcfg-cli upgrade --sheet modules.csv --parallel 8 --max-failures 2 --canary 1 firmware.bin")}},
     };
     return examples;
 }

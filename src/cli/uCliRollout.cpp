@@ -16,6 +16,7 @@
 #include "uFwUpSvr.h"
 #include "uProFun.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -271,6 +272,11 @@ void PlanResume(std::vector<TrRolloutModule>& AModules, const TFwRolloutJournal&
         } else if (!AOptions.sExpectVer.isEmpty() && now == AOptions.sExpectVer) {
             m.StartState = rsAlreadyCurrent;
             m.sStartNote = QStringLiteral("already on %1").arg(now);
+        } else if (AOptions.bConfirm && AOptions.sExpectVer.isEmpty() && !rec.sStatus.isEmpty() && rec.sStatus != QLatin1String("queued")
+                   && rec.sStatus != QLatin1String("not-started") && !now.isEmpty() && !m.sOldVer.isEmpty() && now != m.sOldVer) {
+            // An earlier attempt left it on another version than before: its image went over after all (a transfer
+            // that ended as the run was stopped, a module back after its wait). Its return is confirmed, not flashed.
+            m.StartState = rsConfirming;
         } else if (rec.sStatus == QLatin1String("transferred")) {
             if (AOptions.bConfirm) {
                 m.StartState = rsConfirming;  // its image went over: only its return is awaited
@@ -440,10 +446,20 @@ int RunRollout(TCliContext& ACtx)
     printer.Summary(journalFile, stop.iFirstSignal());
     server->UnregisterObserver(tagNotes.get());
     tagNotes->Save(ACtx, history, tag, rollout.Count(rsConfirmed) + rollout.Count(rsTransferred) > 0 ? size : -1);
+    // Modules let go when the rollout stopped may still ask for an address: the server hears no more, and what
+    // its thread posted arrives before the objects it was meant for go.
+    server->StopServer();
+    QCoreApplication::sendPostedEvents();
     if (const int signo = stop.iFirstSignal())
         return ACtx.Fail(QStringLiteral("the rollout was interrupted (%1); run the same command again to resume it (journal %2)")
                              .arg(signo == SIGINT ? QStringLiteral("SIGINT") : QStringLiteral("SIGTERM"), journalFile),
                          128 + signo);
+    // A stale journal would have a resumed run flash modules again: the run is not a success then.
+    if (journalBroken && rollout.bAllUpgraded())
+        return ACtx.Fail(QStringLiteral("every module is upgraded, but the journal %1 could not be kept up to date: remove it before "
+                                        "running this rollout again")
+                             .arg(journalFile),
+                         ciExitNotSaved);
     if (rollout.bAllUpgraded())
         return ciExitOk;
     for (const TrRolloutEntry& e : rollout.Entries())

@@ -339,7 +339,7 @@ TEST(Cli, EachCommandHelpListsItsOptionsAndExamples)
         {"send", {QStringLiteral("--no-crlf"), QStringLiteral("--answer-wait <MS>"), QStringLiteral("--until <TEXT>")}},
         {"config-mode", {QStringLiteral("--leave")}},
         {"upgrade", {QStringLiteral("--mac <MAC>"), QStringLiteral("--local-ip <ADDR>"), QStringLiteral("--sheet <SHEET.csv>"), QStringLiteral("--parallel <N>"),
-                     QStringLiteral("--max-failures <N>"), QStringLiteral("--reboot-wait <S>"), QStringLiteral("--expect-version <V>"),
+                     QStringLiteral("--max-failures <N>"), QStringLiteral("--canary <K>"), QStringLiteral("--journal <FILE>"), QStringLiteral("--reboot-wait <S>"), QStringLiteral("--expect-version <V>"),
                      QStringLiteral("--no-confirm"), QStringLiteral("--force"), QStringLiteral("--history <FILE>")}},
         {"export", {}},
         {"diff", {}},

@@ -481,6 +481,29 @@ TEST_F(RolloutEndToEnd, AJournalOfAnotherSheetOrImageOrOneThatCannotBeWrittenSto
     EXPECT_FALSE(TNetLab::Output(sim).contains("trigger")) << TNetLab::Output(sim).constData();
 }
 
+TEST_F(RolloutEndToEnd, AJournalThatCannotBeWrittenAnyMoreStopsTheRolloutAndSaysSo)
+{
+    const QStringList ips = Ips(0, 6);
+    const QString fw = Firmware(QStringLiteral("fw.bin"), "ZYK1" + TestBytes(20000, 19));
+    QProcess* sim = Sim(ips, fw, {QStringLiteral("--fw-new-ver"), QStringLiteral("V2.0.0")});
+    const QString journal = FDir.filePath(QStringLiteral("j.json"));
+    QProcess* run = StartUpgrade({QStringLiteral("--sheet"), Sheet(ips), QStringLiteral("--max-failures"), QStringLiteral("1"), QStringLiteral("--journal"),
+                                  journal, QStringLiteral("--json"), fw});
+    ASSERT_TRUE(TNetLab::WaitOutput(sim, MacOf(ips[0]).toLatin1() + " trigger from", 30000)) << TNetLab::Output(run).constData();
+    // The journal's place becomes a folder: the next state change cannot be written.
+    ASSERT_TRUE(QFile::remove(journal));
+    ASSERT_TRUE(QDir().mkdir(journal));
+    ASSERT_TRUE(run->waitForFinished(120000));
+    const QString out = QString::fromUtf8(TNetLab::Output(run));
+    EXPECT_NE(run->exitCode(), 0) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("the journal %1 cannot be written any more").arg(journal))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("no further upgrade starts"))) << out.toStdString();
+    QJsonObject summary;
+    Results(out, &summary);
+    EXPECT_GE(summary.value(QStringLiteral("not_started")).toInt(), 4) << out.toStdString();
+    EXPECT_FALSE(TNetLab::Output(sim).contains(MacOf(ips[5]).toLatin1() + " trigger")) << TNetLab::Output(sim).constData();
+}
+
 TEST_F(RolloutEndToEnd, AHistoryThatCannotBeKeptWhereItBelongsNeedsForce)
 {
     // An installed program in a read-only folder keeps its settings in the user's folder: the history beside
