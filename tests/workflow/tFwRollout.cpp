@@ -2,11 +2,13 @@
 // records the triggers and ends transfers when the test says so; discovery answers are the hub's signals.
 #include "uDevice.h"
 #include "uFwRollout.h"
+#include "uFwRolloutJournal.h"
 #include "uFwUpConfirm.h"
 #include "uObservers.h"
 #include "uSendHub.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -315,4 +317,54 @@ TEST(FwUpConfirm, TheVersionAModuleAnswersWithDecides)
     for (const TCase& c : cases)
         EXPECT_EQ(TFwUpConfirm::Judge(QString::fromLatin1(c.sVer), QString::fromLatin1(c.sOld), QString::fromLatin1(c.sExpect)), c.Result)
             << c.sVer << " / " << c.sOld << " / " << c.sExpect;
+}
+
+TEST_F(FwRollout, TheJournalKeepsWhereEachModuleStandsAndTheVersionBeforeItsFirstAttempt)
+{
+    const QString sheet = FDir.filePath(QStringLiteral("site.csv"));
+    QFile f(sheet);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    const QString file = TFwRolloutJournal::DefaultFileName(FDir.path(), sheet, FImage);
+    EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("FwRollout-site-fw-"))) << file.toStdString();
+    // Where an entry stands, in the journal's words: a stopped module by whether its image went over.
+    struct TCase {
+        TeRolloutState State;
+        bool bImageSent;
+        const char* sWord;
+    };
+    const TCase cases[] = {
+        {rsWaiting, false, "queued"},         {rsUpgrading, false, "triggered"},     {rsTransferring, false, "transferring"},
+        {rsConfirming, true, "transferred"},  {rsConfirmed, true, "confirmed"},      {rsTransferred, true, "transferred"},
+        {rsFailed, false, "failed"},          {rsNotStarted, false, "not-started"},  {rsAlreadyCurrent, false, "already-current"},
+        {rsInterrupted, true, "transferred"}, {rsInterrupted, false, "triggered"},
+    };
+    {
+        TFwRolloutJournal journal(file);
+        QString problem;
+        ASSERT_TRUE(journal.Open(sheet, FImage, problem)) << problem.toStdString();
+        EXPECT_FALSE(journal.bResumed());
+        std::vector<TrRolloutModule> modules = Modules(int(std::size(cases)));
+        for (size_t i = 0; i < std::size(cases); ++i) {
+            TrRolloutEntry e;
+            e.Module = modules[i];
+            e.State = cases[i].State;
+            e.bImageSent = cases[i].bImageSent;
+            journal.Note(e);
+            // A later note with the version it was flashed to does not replace the version before.
+            e.Module.sOldVer = QStringLiteral("V2.0.0");
+            journal.Note(e);
+        }
+        ASSERT_TRUE(journal.Save(problem)) << problem.toStdString();
+    }
+    TFwRolloutJournal again(file);
+    QString problem;
+    ASSERT_TRUE(again.Open(sheet, FImage, problem)) << problem.toStdString();
+    EXPECT_TRUE(again.bResumed());
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].sWord);
+        EXPECT_EQ(again.Record(Mac(int(i))).sStatus, QString::fromLatin1(cases[i].sWord));
+        EXPECT_EQ(again.Record(Mac(int(i)).toLower()).sOldVer, QStringLiteral("V1.0.3"));
+    }
+    EXPECT_TRUE(again.Record(QStringLiteral("02A0FFFFFFFF")).sStatus.isEmpty());
 }
