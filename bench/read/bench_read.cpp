@@ -1,15 +1,21 @@
 // Read benchmark, in namespaces it builds and removes (root): every visible command of one simulated module
-// read through the window (a click in the device list, until the grid has every answer) against zykcfg-cli
-// reading the same commands from the same module. Compared per command: the CLI's cost per command is the
-// difference between a run reading all of them and a run reading one, which takes off the program's start
-// and its search for the module.
+// read through the window (a click in the device list, until the grid has every answer), against the order
+// runner zykcfg-cli reads with, run in this process on the same commands of the same module: inside the
+// running window (on its transceiver, the grid and the log following every answer) and without a window (a
+// transceiver of its own, as the CLI has). Each is timed from the first answer to the last, so neither a
+// program's start, nor the search, nor the grid's build counts: the figures compared are per further command.
 #include "uAppRun.h"
 #include "uDevListLogic.h"
 #include "uMain.h"
+#include "uDmDatabase.h"
+#include "uIniOpt.h"
 #include "uNetLab.h"
+#include "uOrderRunner.h"
 #include "uParamGridModel.h"
 #include "uParamRead.h"
 #include "uPublic.h"
+#include "uSendHub.h"
+#include "uUdpTrx.h"
 
 #include <QApplication>
 #include <QDeadlineTimer>
@@ -23,6 +29,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -31,19 +38,6 @@ double Median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? -1 : v[v.size() / 2];
-}
-
-// Milliseconds one run of zykcfg-cli takes in the lab's PC namespace; -1 when it failed.
-double CliRun(TTwoLanLab& ALab, const QStringList& AArgs)
-{
-    QProcess p;
-    QElapsedTimer clock;
-    clock.start();
-    p.start(QStringLiteral("ip"), QStringList{QStringLiteral("netns"), QStringLiteral("exec"), ALab.sPc, QStringLiteral(ZYK_CLI)} + AArgs
-                                      + QStringList{QStringLiteral("--db"), QStringLiteral(ZYK_DATA_DB)});
-    if (!p.waitForFinished(120000) || p.exitCode() != 0)
-        return -1;
-    return double(clock.nsecsElapsed()) / 1e6;
 }
 
 // Runs the event loop until `APred` holds, checking it after every turn, as the program's own loop would
@@ -61,6 +55,37 @@ bool WaitUntil(const std::function<bool()>& APred, int AiMs)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
+}
+
+// Reads `ACommands` (query orders the device already has) from `ADev` through the order runner on `AHub`, as
+// zykcfg-cli reads, every command also after one failed; the milliseconds from the first answer to the last,
+// -1 when a command got no answer.
+double RunnerAnswersMs(TSendHub& AHub, TDevice* ADev, const QStringList& ACommands)
+{
+    QList<TOrder*> orders;
+    for (const QString& cmd : ACommands)
+        if (TQueryOrder* q = ADev->Orders().FindQueryCmd(cmd))
+            orders << q;
+    if (orders.size() != ACommands.size())
+        return -1;
+    TOrderRunner runner(AHub);
+    runner.setbGoOnAfterFailure(true);
+    QElapsedTimer clock;
+    qint64 firstNs = -1, lastNs = -1;
+    bool finished = false;
+    QObject::connect(&runner, &TOrderRunner::OrderFinished, [&] {
+        lastNs = clock.nsecsElapsed();
+        if (firstNs < 0)
+            firstNs = lastNs;
+    });
+    QObject::connect(&runner, &TOrderRunner::Finished, [&finished] { finished = true; });
+    clock.start();
+    if (!runner.Run(ADev, orders) || !WaitUntil([&finished] { return finished; }, 60000))
+        return -1;
+    for (const TOrderRunResult& r : runner.Results())
+        if (!r.bReported || r.Status != osSuccess)
+            return -1;
+    return double(lastNs - firstNs) / 1e6;
 }
 
 } // namespace
@@ -86,7 +111,7 @@ int main(int argc, char* argv[])
         return 1;
     }
     const int rounds = 7;
-    std::vector<double> windowMs, prepareMs, answersMs;
+    std::vector<double> windowMs, prepareMs, answersMs, runnerInWindowMs, runnerMs;
     QStringList commands;
     {
         TNetLab::TEnter in(lab.sPc);
@@ -131,27 +156,59 @@ int main(int argc, char* argv[])
             if (grid.bIsCommandRow(row) && grid.GetCmdRowVisiable(row))
                 commands << grid.GetsCmdWordByGridRow(row);
         commands.removeDuplicates();
+        // The same commands through the order runner, with the window on screen.
+        for (int i = 0; i < rounds; ++i) {
+            const double ms = RunnerAnswersMs(w.Flow()->Hub(), dev, commands);
+            if (ms < 0) {
+                std::printf("bench_read: the order runner's read in the window failed\n");
+                return 1;
+            }
+            runnerInWindowMs.push_back(ms);
+        }
         run.Shutdown();
         QDir::setCurrent(oldCwd);
     }
-    std::vector<double> cliReadMs, cliFindMs;
-    for (int i = 0; i < rounds; ++i) {
-        const double find = CliRun(lab, {QStringLiteral("read"), ip, QStringLiteral("VER")});
-        const double read = CliRun(lab, QStringList{QStringLiteral("read"), ip} + commands);
-        if (find < 0 || read < 0) {
-            std::printf("bench_read: zykcfg-cli failed\n");
+    // The order runner without a window, on a transceiver set up as zykcfg-cli sets up its own.
+    {
+        TNetLab::TEnter in(lab.sPc);
+        QTemporaryDir dir;
+        QFile::copy(QStringLiteral(ZYK_DATA_DB), dir.filePath(QStringLiteral("data.db")));
+        TDmDatabase db;
+        if (db.Open(dir.path()) != TDmDatabase::orOk) {
+            std::printf("bench_read: the command database did not open\n");
             return 1;
         }
-        cliFindMs.push_back(find);
-        cliReadMs.push_back(read);
+        TSendHub hub;
+        auto trx = std::make_unique<TUdpTrx>();
+        trx->SetQueueParams(quint32(qMax(1, giSendIntervalMs)), gIniOpt.FATMaxReSendNum);
+        TUdpTrx* udp = trx.get();
+        hub.SetTrx(std::move(trx));
+        TDevice* dev = nullptr;
+        QObject::connect(&hub, &TSendHub::NewDev, [&dev](TDevice* ADev) { dev = ADev; });
+        udp->Search();
+        if (!WaitUntil([&dev] { return dev != nullptr; }, 10000)) {
+            std::printf("bench_read: the module was not found without the window\n");
+            return 1;
+        }
+        db.DefQueryOrders(dev->Orders());
+        for (int i = 0; i < rounds; ++i) {
+            const double ms = RunnerAnswersMs(hub, dev, commands);
+            if (ms < 0) {
+                std::printf("bench_read: the order runner's read without a window failed\n");
+                return 1;
+            }
+            runnerMs.push_back(ms);
+        }
     }
-    const double n = double(commands.size());
-    const double winPer = Median(answersMs) / std::max(n - 1, 1.0);
-    const double cliPer = (Median(cliReadMs) - Median(cliFindMs)) / std::max(n - 1, 1.0);
-    std::printf("read of %.0f commands from one module (median of %d): window %.1f ms in all, %.1f ms until the first "
-                "answer (the grid built), %.2f ms a further command; zykcfg-cli %.1f ms for all, %.1f ms for one, "
-                "%.2f ms a further command; ratio a further command %.2f (goal <= 1.2)\n",
-                n, rounds, Median(windowMs), Median(prepareMs), winPer, Median(cliReadMs), Median(cliFindMs), cliPer,
-                winPer / std::max(cliPer, 0.001));
+    const double further = std::max(double(commands.size()) - 1, 1.0);
+    const double winPer = Median(answersMs) / further;
+    const double inWinPer = Median(runnerInWindowMs) / further;
+    const double cliPer = Median(runnerMs) / further;
+    std::printf("read of %lld commands from one module (median of %d), per further command: window %.2f ms (%.1f ms "
+                "in all, %.1f ms until the first answer, the grid built); the order runner in the window %.2f ms, "
+                "without a window (zykcfg-cli's side) %.2f ms; ratio window/runner without a window %.2f (goal <= 1.2), "
+                "runner in the window/without %.2f\n",
+                qlonglong(commands.size()), rounds, winPer, Median(windowMs), Median(prepareMs), inWinPer, cliPer,
+                winPer / std::max(cliPer, 0.001), inWinPer / std::max(cliPer, 0.001));
     return 0;
 }

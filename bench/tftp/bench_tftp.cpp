@@ -8,10 +8,12 @@
 #include "uTftpServer.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QThread>
@@ -79,6 +81,21 @@ double Median(std::vector<double> AValues)
     std::sort(AValues.begin(), AValues.end());
     const size_t n = AValues.size();
     return n % 2 ? AValues[n / 2] : (AValues[n / 2 - 1] + AValues[n / 2]) / 2;
+}
+
+// Waits until a UDP socket is bound to AsIp:AiPort in the lab's PC namespace (as "ss" lists it), while AProc
+// runs; false when the time is up or the process ended first.
+bool WaitUdpListener(TTwoLanLab& ALab, const QString& AsIp, int AiPort, QProcess* AProc, int AiMs)
+{
+    const QString local = QStringLiteral("%1:%2").arg(AsIp).arg(AiPort);
+    QDeadlineTimer deadline(AiMs);
+    while (AProc && AProc->state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        QString out;
+        if (ALab.Run(ALab.sPc, {QStringLiteral("ss"), QStringLiteral("-H"), QStringLiteral("-u"), QStringLiteral("-l"), QStringLiteral("-n")}, &out) == 0
+            && out.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts).contains(local))
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -159,7 +176,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "servers did not start: %s\n", TNetLab::Output(ourServer).constData());
         return 2;
     }
-    QThread::msleep(300);  // tftpd-hpa prints nothing when it is ready
+    // tftpd-hpa prints nothing when it is ready: wait until its socket is bound in the PC namespace.
+    if (!WaitUdpListener(lab, ip, 6969, theirServer, 10000)) {
+        std::fprintf(stderr, "tftpd-hpa did not bind %s:6969: %s\n", qPrintable(ip), TNetLab::Output(theirServer).constData());
+        return 2;
+    }
 
     QTextStream out(stdout);
     out << QStringLiteral("TFTP read of a %1 MiB file by curl over a veth link, %2 pairs of runs back to back%3\n")

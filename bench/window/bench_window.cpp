@@ -123,6 +123,32 @@ TStall ProbeEventLoop(const std::function<bool()>& ADone, int AiLimitMs)
     return stall;
 }
 
+// Runs the event loop until the window has painted once and everything that paint left queued has run: the
+// first paint is start-up work, not the idle loop the burst is compared with. False after `AiLimitMs`.
+bool WaitFirstPaint(QWidget& AWindow, int AiLimitMs)
+{
+    class TPaintSeen : public QObject {
+    public:
+        bool bSeen = false;
+        bool eventFilter(QObject*, QEvent* AEvent) override
+        {
+            bSeen = bSeen || AEvent->type() == QEvent::Paint;
+            return false;
+        }
+    } seen;
+    AWindow.installEventFilter(&seen);
+    QElapsedTimer clock;
+    clock.start();
+    QTimer wake;  // the loop sleeps until an event comes; this one comes at the limit
+    wake.setSingleShot(true);
+    wake.start(AiLimitMs);
+    while (!seen.bSeen && clock.elapsed() < AiLimitMs)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    AWindow.removeEventFilter(&seen);
+    QCoreApplication::processEvents();
+    return seen.bSeen;
+}
+
 void BenchDiscoveryBurst(TTwoLanLab& ALab)
 {
     const int modules = 1000;
@@ -148,7 +174,13 @@ void BenchDiscoveryBurst(TTwoLanLab& ALab)
         TfrmMain& window = *run.MainForm();
         window.resize(1121, 732);
         window.show();
-        // Peer: the same event loop with the window shown and nothing arriving, for as long as a burst lasts.
+        if (!WaitFirstPaint(window, 30000)) {
+            std::printf("discovery burst: the window did not paint\n");
+            run.Shutdown();
+            QDir::setCurrent(oldCwd);
+            return;
+        }
+        // Peer: the same event loop with the window painted and nothing arriving, for as long as a burst lasts.
         const TStall idle = ProbeEventLoop([] { return false; }, 1000);
         const QAbstractItemModel* list = window.DevListPane()->ListView()->model();
         window.ActionSearch->trigger();

@@ -52,13 +52,12 @@ QSerialPort::StopBits ToQt(TStopBits v)
     return v == TStopBits::_1 ? QSerialPort::OneStop : QSerialPort::TwoStop;
 }
 
-// Serial text is in the system's 8-bit code page.
-QString BlockText(const QByteArray& ABlock)
+}  // namespace
+
+QString TCommCtrl::DecodeBlock(const QByteArray& ABlock)
 {
     return QString::fromLocal8Bit(ABlock);
 }
-
-}  // namespace
 
 TCommCtrl::TCommCtrl(QObject* AOwner) : QObject(AOwner)
 {
@@ -207,7 +206,7 @@ void TCommCtrl::LogBlock(const QByteArray& ABlock, bool AbTx)
         AbTx ? FLogCtrl->AddTx(hex, haHex) : FLogCtrl->AddRxOk(hex, haHex);
     }
     if (hat == haAsc || hat == haUnknow) {
-        const QString text = BlockText(ABlock);
+        const QString text = DecodeBlock(ABlock);
         if (AbTx) {
             FLogCtrl->AddTx(text, haAsc);
         } else {

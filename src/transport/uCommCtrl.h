@@ -68,6 +68,8 @@ public:
 
     // The receive handler: logs a block, then hands it on. Blocks of length 0 are ignored.
     virtual void DoReceiveData(const char* ABuffer, quint16 ABufferLength);
+    // A received block as text: serial text is in the system's 8-bit code page.
+    static QString DecodeBlock(const QByteArray& ABlock);
 
     bool OpenStatus() const { return FOpenStatus; }
     // Why the last Open failed, in the port's words (the log only names the port).

@@ -199,7 +199,7 @@ void TUartTrx::CommData(const char* ABuffer, quint16 ABufferLength)
 {
     const QByteArray block(ABuffer, ABufferLength);
     const QPointer<TUartTrx> self(this);
-    PerformParseOrder(GetCurrentDev(), QString::fromLocal8Bit(block));
+    PerformParseOrder(GetCurrentDev(), TCommCtrl::DecodeBlock(block));
     if (!self)
         return;
     if (block == "a")

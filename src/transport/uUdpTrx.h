@@ -76,6 +76,9 @@ public:
     static constexpr int ciFiguresLogDelayMs = 1000;
 
     TUdpSvr* UdpSvr() const { return FUdpSvr; }
+    // The endpoint's read handler: a datagram from a known device goes to its orders, any other to discovery
+    // parsing. Public for the read path's fuzz target, which has no sockets.
+    void UdpRead(const QByteArray& AData, const TrBinding& ABinding);
 
     // A discovery answer's text: UTF-8 when the bytes are UTF-8 (ASCII is), else GB18030. Only names are
     // ever other than ASCII; answers to orders stay 7-bit ASCII.
@@ -91,7 +94,6 @@ protected:
     TRichEditCtrl* TrxLogCtrl() const override;
 
 private:
-    void UdpRead(const QByteArray& AData, const TrBinding& ABinding);
     TrSearchFigures* FiguresOf(const QString& AsLocalIp);
     void SearchSentDone();
 

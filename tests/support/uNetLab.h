@@ -8,11 +8,12 @@
 // from a ctest time-out): it waits for the lab's pipe to close, kills whatever still runs in the
 // lab's namespaces and deletes them.
 //
-// Needs root (CAP_SYS_ADMIN and CAP_NET_ADMIN) and iproute2. Tests check SkipReason() first:
+// Needs root (CAP_SYS_ADMIN and CAP_NET_ADMIN) and iproute2. Tests check SkipReason() first (ZYK_SKIP, from
+// uTestSkip.h, skips or, under ZYK_REQUIRE_LABS=1, fails):
 //
 //     TEST(MyNet, Works) {
 //         if (const QString why = TNetLab::SkipReason(); !why.isEmpty())
-//             GTEST_SKIP() << why.toStdString();
+//             ZYK_SKIP(why.toStdString());
 //         TTwoLanLab lab;                       // namespaces pc, lan1, lan2, linked, addresses set
 //         ASSERT_TRUE(lab.IsOk()) << lab.sError().toStdString();
 //         lab.AddModuleAddrs(1, 3);             // 10.1.0.10 .. 10.1.0.12 on lan1
@@ -35,7 +36,7 @@
 
 class TNetLab {
 public:
-    // Empty when labs can be built here; otherwise why not (for GTEST_SKIP).
+    // Empty when labs can be built here; otherwise why not (for ZYK_SKIP).
     static QString SkipReason();
 
     TNetLab();

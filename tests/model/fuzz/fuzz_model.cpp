@@ -1,11 +1,14 @@
-// libFuzzer target: everything the model parses from the network, fed with arbitrary bytes.
-// Each input is decoded the way the UDP endpoint decodes a datagram (7-bit ASCII, other bytes U+FFFD) and
-// the way the serial side does (one character per byte), then goes through the comma-list splitters,
-// discovery parsing, query and set answers, and order matching in both modes. Besides the sanitizers'
-// checks, a few properties that must hold for any text abort the run when broken.
+// libFuzzer target: everything the model parses from the network and the serial line, fed with arbitrary bytes.
+// Each input is decoded by the transport's own functions, as the UDP endpoint decodes a datagram (an answer to
+// an order, and a discovery answer) and as the serial port control decodes a block, then goes through the comma-list splitters, discovery parsing, query and
+// set answers, and order matching in both modes. Besides the sanitizers' checks, a few properties that must hold
+// for any text abort the run when broken. (fuzz_read drives the read paths themselves.)
+#include "uCommCtrl.h"
 #include "uParseImpl.h"
 #include "uProFun.h"
 #include "uPublic.h"
+#include "uUdpSvr.h"
+#include "uUdpTrx.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -19,15 +22,6 @@ void Check(bool condition, const char* what)
         std::fprintf(stderr, "property broken: %s\n", what);
         std::abort();
     }
-}
-
-QString AsDatagram(const uint8_t* data, size_t size)
-{
-    QString text;
-    text.reserve(qsizetype(size));
-    for (size_t k = 0; k < size; ++k)
-        text += data[k] < 128 ? QChar(data[k]) : QChar(0xFFFD);
-    return text;
 }
 
 void Drive(const QString& text, size_t cut)
@@ -100,7 +94,9 @@ void Drive(const QString& text, size_t cut)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const size_t cut = size > 0 ? data[0] : 0;
-    Drive(AsDatagram(data, size), cut);
-    Drive(QString::fromLatin1(reinterpret_cast<const char*>(data), qsizetype(size)), cut);
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    Drive(TUdpSvr::DecodeAscii(bytes), cut);
+    Drive(TUdpTrx::DecodeDiscoveryAnswer(bytes), cut);
+    Drive(TCommCtrl::DecodeBlock(bytes), cut);
     return 0;
 }
