@@ -32,6 +32,9 @@ INSERT INTO cmd (cmd_name, cmd_own_category, cmd_order) VALUES
  ('HEARTEN', 'Heartbeat', 63), ('HEARTTM', 'Heartbeat', 64), ('HEARTDT', 'Heartbeat', 65),
  ('ENTM', 'Advanced', 90), ('Z', 'Advanced', 91), ('RELD', 'Advanced', 92);
 
+-- What a module only reports: read into the grid and into profiles as comments, never set.
+UPDATE cmd SET cmd_read_only = 1 WHERE cmd_name IN ('VER', 'MAC', 'SOCKLKA');
+
 INSERT INTO param (param_name, param_caption, param_caption_en, param_hint, param_type, param_optional, param_def, param_own_cmd, param_order) VALUES
  ('ver_fw',        '固件版本',     'Firmware version',   '只读',                         'TcxTextEditProperties',   '', '', 'VER', 1),
  ('mid_name',      '模块名称',     'Module name',        '最多 20 个字符',               'TcxTextEditProperties',   '', 'ZYK-VX', 'MID', 1),

@@ -3,10 +3,14 @@
 // the first write: with a problem, nothing is sent to any module.
 #include "uCliProfile.h"
 #include "uCliTargets.h"
+#include "uProfileAddressCheck.h"
 #include "uProfileApply.h"
+#include "uProfileBackup.h"
 #include "uProvisionSheet.h"
 #include "uUdpTrx.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QSet>
 
@@ -17,6 +21,52 @@ const QString csSheet = QStringLiteral("sheet");
 const QString csDryRun = QStringLiteral("dry-run");
 const QString csReport = QStringLiteral("report");
 const int ciTwinGraceMs = 300;
+const QString csBackupDir = QStringLiteral("backup-dir");
+const QString csNoBackup = QStringLiteral("no-backup");
+
+// Reads from every module what it is about to get and saves it as one profile per module; false after
+// Fail() (nothing written to any module), the exit status in AiExit.
+bool TakeBackups(TCliContext& ACtx, const QList<TApplyJob>& AJobs, const QString& AsDir, const QString& AsAbout,
+                 std::vector<TBackupResult>& ABackups, int& AiExit)
+{
+    TProfileBackup backup(ACtx.Hub());
+    TCliWait wait;
+    QObject::connect(&backup, &TProfileBackup::Finished, wait.Context(), [&wait] { wait.Done(); });
+    qsizetype most = 0;
+    for (const TApplyJob& job : AJobs)
+        most = qMax(most, job.Entries.size());
+    // Every read used up its resends, with room to spare.
+    const int limitMs = (ACtx.iReSendNum() + 4) * ACtx.iIntervalMs() * (int(most) + 2);
+    if (!backup.Start(AJobs) || !wait.Exec(limitMs)) {
+        AiExit = ACtx.Fail(QStringLiteral("the backup did not end within %1 ms; nothing was written").arg(limitMs), ciExitFailed);
+        return false;
+    }
+    QStringList problems;
+    const bool saved = backup.Save(AsDir, AsAbout, QDateTime::currentDateTimeUtc(), problems);
+    ABackups = backup.Results();
+    if (saved)
+        return true;
+    for (const QString& problem : problems)
+        ACtx.Warn(problem);
+    // The backups that were saved stay: they hold what the modules still hold.
+    AiExit = ACtx.Fail(QStringLiteral("without a backup of every module nothing was written (--no-backup writes without one)"), ciExitFailed);
+    return false;
+}
+
+// Where each module's backup went: a line per module before the report, or a "backup" record.
+void PrintBackups(TCliContext& ACtx, const std::vector<TBackupResult>& ABackups)
+{
+    for (const TBackupResult& b : ABackups) {
+        if (ACtx.bJson())
+            ACtx.PrintJson({{QStringLiteral("type"), QStringLiteral("backup")},
+                            {QStringLiteral("mac"), b.sMac},
+                            {QStringLiteral("ip"), b.sIp},
+                            {QStringLiteral("file"), b.sFile}});
+        else
+            ACtx.Out() << "backup of " << b.sMac << " (" << b.sIp << "): " << b.sFile << '\n';
+    }
+    ACtx.Out().flush();
+}
 
 // The modules of `AMacs` as they answer a search (searched twice at most, each time until all answered or
 // the wait is over); those that never answered are missing from the result.
@@ -147,6 +197,8 @@ int RunApply(TCliContext& ACtx)
     if ((all || !sheetFile.isEmpty()) && p.isSet(QStringLiteral("serial")))
         return ACtx.Fail(QStringLiteral("--selected-all and --sheet choose modules on the network; a serial line has one module (target -)"), ciExitUsage);
     const QString reportFile = p.value(csReport);
+    if (p.isSet(csNoBackup) && p.isSet(csBackupDir))
+        return ACtx.Fail(QStringLiteral("--no-backup and --backup-dir exclude each other"), ciExitUsage);
 
     TProfileCommandSet set;
     int exit = 0;
@@ -223,6 +275,15 @@ int RunApply(TCliContext& ACtx)
         }
     }
 
+    // Checked on the very values each module would get, so a sheet's own addresses pass and a profile's
+    // address for all of them does not.
+    if (jobs.size() > 1)
+        if (const QStringList clones = TProfileAddressCheck::ClonedAddresses(jobs); !clones.isEmpty()) {
+            for (const QString& clone : clones)
+                ACtx.Warn(clone);
+            return ACtx.Fail(QStringLiteral("nothing was sent: give each module its own address (a sheet's WANN column) or use DHCP"), ciExitUsage);
+        }
+
     if (p.isSet(csDryRun)) {
         for (const TApplyJob& job : jobs)
             for (const TProfileEntry& e : job.Entries) {
@@ -234,6 +295,19 @@ int RunApply(TCliContext& ACtx)
             }
         ACtx.Out().flush();
         return ciExitOk;
+    }
+
+    std::vector<TBackupResult> backups;
+    if (!p.isSet(csNoBackup)) {
+        QString backupDir = p.value(csBackupDir);
+        if (backupDir.isEmpty())
+            backupDir = GetCfgDir() + QStringLiteral("backups");
+        QString about = QStringLiteral("applying %1").arg(QFileInfo(profileFile).fileName());
+        if (!sheetFile.isEmpty())
+            about += QStringLiteral(" with %1").arg(QFileInfo(sheetFile).fileName());
+        if (!TakeBackups(ACtx, jobs, backupDir, about, backups, exit))
+            return exit;
+        PrintBackups(ACtx, backups);
     }
 
     TProfileApply apply(ACtx.Hub());
@@ -271,6 +345,11 @@ ZYK_CLI_COMMAND(Apply, {QStringLiteral("apply"), QStringLiteral("FILE [TARGET...
                                 {csSheet, QStringLiteral("Provisioning sheet: first column MAC, other columns commands whose values override the profile for that module."),
                                  QStringLiteral("SHEET.csv")},
                                 {csDryRun, QStringLiteral("Find the modules and print what would be sent; send nothing.")},
+                                {csBackupDir, QStringLiteral("Before writing, keep what each module holds of the commands as a profile "
+                                                             "<MAC>-<time>.profile here (default: backups/ beside Cfg.ini); "
+                                                             "applying it restores the module."),
+                                 QStringLiteral("DIR")},
+                                {csNoBackup, QStringLiteral("Write without reading a backup first.")},
                                 {csReport, QStringLiteral("Also write the report as CSV (on standard output when the file cannot be written, exit 4)."),
                                  QStringLiteral("FILE.csv")},
                             });

@@ -3,6 +3,24 @@
 
 namespace {
 
+const QString csAll = QStringLiteral("all");
+
+// What diff compares: the profile's settings, and with `AbAll` also its comment lines of what the module
+// reported (read-only) and of the exported module's own identity, as far as the command set knows them.
+QList<TProfileEntry> Compared(const TProfile& AProfile, const TProfileCommandSet& ASet, bool AbAll)
+{
+    QList<TProfileEntry> entries = AProfile.Entries;
+    if (!AbAll)
+        return entries;
+    for (const TProfileEntry& e : AProfile.ReadOnly)
+        if (!ASet.FindReadOnly(e.sCmd).isEmpty())
+            entries << e;
+    for (const TProfileEntry& e : AProfile.Identity)
+        if (!ASet.Find(e.sCmd).isEmpty() && !AProfile.Find(e.sCmd))
+            entries << e;
+    return entries;
+}
+
 int RunDiff(TCliContext& ACtx)
 {
     const QStringList args = ACtx.Args();
@@ -20,8 +38,9 @@ int RunDiff(TCliContext& ACtx)
     if (!dev)
         return exit;
 
+    const QList<TProfileEntry> compared = Compared(profile, set, ACtx.Parser().isSet(csAll));
     QStringList words;
-    for (const TProfileEntry& e : profile.Entries)
+    for (const TProfileEntry& e : compared)
         words << e.sCmd;
     const QList<TCliReadValue> read = CliReadValues(ACtx, dev, words);
     int width = 4;
@@ -31,7 +50,7 @@ int RunDiff(TCliContext& ACtx)
     QStringList unread;
     for (qsizetype i = 0; i < read.size(); ++i) {
         const TCliReadValue& v = read[i];
-        const QString want = profile.Entries[i].sValues;
+        const QString want = compared[i].sValues;
         if (v.Status == osSuccess && v.sValues == want)
             continue;
         ++differing;
@@ -60,4 +79,7 @@ int RunDiff(TCliContext& ACtx)
 
 ZYK_CLI_COMMAND(Diff, {QStringLiteral("diff"), QStringLiteral("TARGET FILE"),
                        QStringLiteral("List the commands of a profile whose values the module does not hold (exit 0 when none differ, 1 when some do)."),
-                       nullptr, RunDiff});
+                       [](QCommandLineParser& p) {
+                           p.addOption({csAll, QStringLiteral("Also compare the profile's \"# read-only:\" and \"# identity:\" comment lines.")});
+                       },
+                       RunDiff});

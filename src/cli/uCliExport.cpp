@@ -1,9 +1,12 @@
 // zykcfg-cli export: reads every setting of one module and writes it as a profile.
 #include "uCliProfile.h"
+#include "uProfileExport.h"
 
 #include <QDateTime>
 
 namespace {
+
+const QString csWithIdentity = QStringLiteral("with-identity");
 
 int RunExport(TCliContext& ACtx)
 {
@@ -18,12 +21,13 @@ int RunExport(TCliContext& ACtx)
     if (!dev)
         return exit;
 
+    const bool withIdentity = ACtx.Parser().isSet(csWithIdentity);
     TProfile profile;
     profile.Comments = TProfile::HeaderFor(*dev, QDateTime::currentDateTimeUtc());
     QStringList problems;
-    for (const TCliReadValue& v : CliReadValues(ACtx, dev, set.Words())) {
+    for (const TCliReadValue& v : CliReadValues(ACtx, dev, set.ReadOnlyWords() + set.Words())) {
         if (v.Status == osSuccess) {
-            profile.Entries << TProfileEntry{v.sCmd, v.sValues, 0};
+            TProfileExport::Add(profile, set, *dev, v.sCmd, v.sValues, withIdentity);
             continue;
         }
         // Kept as a comment, so the file says what it lacks.
@@ -48,5 +52,10 @@ int RunExport(TCliContext& ACtx)
 }  // namespace
 
 ZYK_CLI_COMMAND(Export, {QStringLiteral("export"), QStringLiteral("TARGET [FILE]"),
-                         QStringLiteral("Read every setting of one module into a profile (COMMAND=VALUES lines; standard output without FILE)."),
-                         nullptr, RunExport});
+                         QStringLiteral("Read every setting of one module into a profile (COMMAND=VALUES lines; standard output without FILE); "
+                                        "what it only reports and its own name, address and MAC become comments."),
+                         [](QCommandLineParser& p) {
+                             p.addOption({csWithIdentity, QStringLiteral("Keep the module's name and values holding its address or MAC "
+                                                                         "as settings (to restore this module).")});
+                         },
+                         RunExport});

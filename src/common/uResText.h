@@ -133,6 +133,8 @@ struct TResText {
     X(resProfileNotUtf8, "not UTF-8 text (save the profile as UTF-8)", "不是 UTF-8 文本（请将参数配置保存为 UTF-8）") \
     X(resProfileNotCmdValues, "\"%1\" is not COMMAND=VALUES", "“%1”不是 命令=参数值 的格式") \
     X(resProfileIdentity, "%1 is the module's own identity and is never written from a profile", "%1 是模块自身的标识，不会从参数配置写入") \
+    X(resProfileReadOnly, "%1 is read-only: a module only reports it (as a comment, \"# read-only: %1=…\", it documents the module)", "%1 是只读的：模块只报告它（写成注释“# read-only: %1=…”可用于记录模块）") \
+    X(resProfileClonedAddress, "%1 would give %3 modules the same static address %2: %4", "%1 会让 %3 个模块使用同一个静态地址 %2：%4") \
     X(resProfileUnknownCmd, "unknown command %1 (the command set has no setting of that name)", "未知命令 %1（指令集中没有这个名称的设置）") \
     X(resProfileTwice, "%1 is given twice (first on line %2)", "%1 出现了两次（第一次在第 %2 行）") \
     X(resProfileLineBreak, "%1's values hold a line break", "%1 的参数值含有换行") \

@@ -60,11 +60,14 @@ CREATE TABLE IF NOT EXISTS "option" (
 struct TMigration {
     const char* sTable;
     const char* sField;
+    const char* sType;
 };
 constexpr TMigration cMigrations[] = {
-    {"category", "catg_caption_en"},
-    {"param", "param_caption_en"},
-    {"perform", "pfm_caption_en"},
+    {"category", "catg_caption_en", "varchar"},
+    {"param", "param_caption_en", "varchar"},
+    {"perform", "pfm_caption_en", "varchar"},
+    // 1 marks a command a module only reports (its version, its MAC, a link state): read, never set.
+    {"cmd", "cmd_read_only", "INTEGER"},
 };
 
 struct TOptionDefault {
@@ -199,7 +202,7 @@ bool TDmDatabase::CreateSchema() { return FDb.ExecBatch(QString::fromUtf8(cSchem
 bool TDmDatabase::Migrate()
 {
     for (const TMigration& m : cMigrations)
-        if (!InsFieldIfNotExist(QString::fromLatin1(m.sTable), QString::fromLatin1(m.sField), QStringLiteral("varchar")))
+        if (!InsFieldIfNotExist(QString::fromLatin1(m.sTable), QString::fromLatin1(m.sField), QString::fromLatin1(m.sType)))
             return false;
     return true;
 }
@@ -256,6 +259,17 @@ TDbCursor TDmDatabase::QueryCCP()
         "WHERE a.catg_own_category = 'Dev'\n"
         "GROUP BY param.param_name\n"
         "ORDER BY a.catg_order, b.catg_order, c.catg_order, d.catg_order, e.catg_order, cmd_order, param_order"));
+}
+
+QStringList TDmDatabase::QueryReadOnlyCmds(TSqliteDb& ADb)
+{
+    // SELECT *: a file without the column reads it as empty, so every command stays writable.
+    const TDbCursor rows = ADb.Query(QStringLiteral("SELECT * FROM \"cmd\" ORDER BY cmd_order"));
+    QStringList words;
+    for (int row = 0; row < rows.RowCount(); ++row)
+        if (rows.Value(row, QStringLiteral("cmd_read_only")).toInt() != 0)
+            words << rows.Value(row, QStringLiteral("cmd_name"));
+    return words;
 }
 
 TDbCursor TDmDatabase::QueryOpt(const QString& AsKey)

@@ -45,6 +45,10 @@ public:
     TDbCursor QueryCatgs();
     TDbCursor QueryCCP();
     TDbCursor QueryOpt(const QString& AsKey);
+    // The commands marked read-only (`cmd_read_only` other than 0), in command order; none in a file
+    // without that column. Static so that tools reading a file of their own share the rule.
+    QStringList QueryReadOnlyCmds() { return QueryReadOnlyCmds(FDb); }
+    static QStringList QueryReadOnlyCmds(TSqliteDb& ADb);
     TDbCursor QueryPfm();
     bool QueryOptKeyExist(const QString& AsKey, QString& AsValue);
     bool QueryOptKeyExist(const QString& AsKey, bool& AbValue);

@@ -8,11 +8,37 @@
 #include <QFile>
 #include <QStringDecoder>
 
-TProfileCommandSet::TProfileCommandSet(const QStringList& AWords)
+namespace {
+
+const QString csReadOnlyTag = QStringLiteral("read-only:");
+const QString csIdentityTag = QStringLiteral("identity:");
+
+// "CMD=VALUES" after a comment's tag, the command in the set's spelling when it knows it; false when the
+// text has no command.
+bool TaggedEntry(const QString& AsText, const QString& AsSetSpelling, TProfileEntry& AEntry)
+{
+    const qsizetype eq = AsText.indexOf(QLatin1Char('='));
+    const QString word = AsText.left(eq).trimmed();
+    if (eq <= 0 || word.isEmpty())
+        return false;
+    AEntry.sCmd = AsSetSpelling.isEmpty() ? word : AsSetSpelling;
+    AEntry.sValues = AsText.mid(eq + 1);
+    return true;
+}
+
+}  // namespace
+
+TProfileCommandSet::TProfileCommandSet(const QStringList& AWords, const QStringList& AReadOnly)
 {
     for (const QString& w : AWords) {
         const QString upper = w.toUpper();
-        if (w.isEmpty() || IsModuleIdentity(w) || FIndex.contains(upper))
+        if (w.isEmpty() || FIndex.contains(upper) || !FindReadOnly(w).isEmpty())
+            continue;
+        if (AReadOnly.contains(w, Qt::CaseInsensitive)) {
+            FReadOnly << w;
+            continue;
+        }
+        if (IsModuleIdentity(w))
             continue;
         FIndex.insert(upper, int(FWords.size()));
         FWords << w;
@@ -27,7 +53,15 @@ TProfileCommandSet TProfileCommandSet::FromDb(TDmDatabase& ADb)
     for (int i = 0; i < orders.Count(); ++i)
         if (const TQueryOrder* q = orders.GetItem(i)->AsQueryOrder(); q && q->Params().Count() > 0)
             words << q->sCmdWord();
-    return TProfileCommandSet(words);
+    return TProfileCommandSet(words, ADb.QueryReadOnlyCmds());
+}
+
+QString TProfileCommandSet::FindReadOnly(const QString& AsWord) const
+{
+    for (const QString& w : FReadOnly)
+        if (w.compare(AsWord, Qt::CaseInsensitive) == 0)
+            return w;
+    return {};
 }
 
 QString TProfileCommandSet::Find(const QString& AsWord) const
@@ -45,6 +79,8 @@ bool TProfileCommandSet::IsModuleIdentity(const QString& AsWord)
 
 QString TProfileCommandSet::WordProblem(const QString& AsWord) const
 {
+    if (const QString readOnly = FindReadOnly(AsWord); !readOnly.isEmpty())
+        return LoadResText(resProfileReadOnly).arg(readOnly);
     if (IsModuleIdentity(AsWord))
         return LoadResText(resProfileIdentity).arg(AsWord);
     if (IndexOf(AsWord) < 0)
@@ -103,7 +139,22 @@ bool TProfile::Parse(const QByteArray& AData, const TProfileCommandSet& ASet, TP
         if (line.trimmed().isEmpty())
             continue;
         if (line.startsWith(QLatin1Char('#'))) {
-            profile.Comments << line.mid(1).trimmed();
+            const QString comment = line.mid(1).trimmed();
+            TProfileEntry tagged{{}, {}, lineNo};
+            if (comment.startsWith(csReadOnlyTag)) {
+                const QString rest = comment.mid(csReadOnlyTag.size());
+                if (TaggedEntry(rest, ASet.FindReadOnly(rest.section(QLatin1Char('='), 0, 0).trimmed()), tagged)) {
+                    profile.ReadOnly << tagged;
+                    continue;
+                }
+            } else if (comment.startsWith(csIdentityTag)) {
+                const QString rest = comment.mid(csIdentityTag.size());
+                if (TaggedEntry(rest, ASet.Find(rest.section(QLatin1Char('='), 0, 0).trimmed()), tagged)) {
+                    profile.Identity << tagged;
+                    continue;
+                }
+            }
+            profile.Comments << comment;
             continue;
         }
         const qsizetype eq = line.indexOf(QLatin1Char('='));
@@ -154,6 +205,10 @@ QByteArray TProfile::ToText() const
     QString text;
     for (const QString& c : Comments)
         text += QStringLiteral("# ") + c + QLatin1Char('\n');
+    for (const TProfileEntry& e : ReadOnly)
+        text += QStringLiteral("# %1 %2=%3\n").arg(csReadOnlyTag, e.sCmd, e.sValues);
+    for (const TProfileEntry& e : Identity)
+        text += QStringLiteral("# %1 %2=%3\n").arg(csIdentityTag, e.sCmd, e.sValues);
     for (const TProfileEntry& e : Entries)
         text += e.sCmd + QLatin1Char('=') + e.sValues + QLatin1Char('\n');
     return text.toUtf8();

@@ -3,9 +3,11 @@
 // "COMMAND=VALUES" line per command, in the command set's order, the values exactly as the module answered
 // them (so "AT+COMMAND=VALUES" puts them back); lines starting with "#" are comments.
 //
-// A profile holds settings only: actions (commands without parameters, such as a restart) are never read,
-// and the module's own identity (its MAC and firmware version) goes into the comments, never into a line
-// that would be written to another module.
+// A profile holds settings only: actions (commands without parameters, such as a restart) are never read;
+// what a module only reports (the command set marks it read-only: its version, its MAC, a link state) and,
+// unless asked for, what makes the exported module itself (its name, any value holding its address or MAC)
+// stand in comment lines ("# read-only: CMD=VALUES", "# identity: CMD=VALUES") that document the module
+// and are never written to another one.
 #include <QByteArray>
 #include <QDateTime>
 #include <QHash>
@@ -20,12 +22,19 @@ class TDmDatabase;
 class TProfileCommandSet {
 public:
     TProfileCommandSet() = default;
-    // `AWords` in their order; identity commands and duplicates are left out.
-    explicit TProfileCommandSet(const QStringList& AWords);
-    // The commands of the database that have parameters, in the order a read sends them.
+    // `AWords` in their order; those of `AReadOnly` are read-only, the others settings. Duplicates, and
+    // MAC and VER unless read-only, are left out.
+    explicit TProfileCommandSet(const QStringList& AWords, const QStringList& AReadOnly = {});
+    // The commands of the database that have parameters, in the order a read sends them; those it marks
+    // read-only apart.
     static TProfileCommandSet FromDb(TDmDatabase& ADb);
 
+    // The settings: what a profile writes.
     const QStringList& Words() const { return FWords; }
+    // What a module only reports: read and documented, never written.
+    const QStringList& ReadOnlyWords() const { return FReadOnly; }
+    // The set's spelling of a read-only `AsWord` (any case); empty when it is none.
+    QString FindReadOnly(const QString& AsWord) const;
     bool IsEmpty() const { return FWords.isEmpty(); }
     // The set's spelling of `AsWord` (any case); empty when the set has no such command.
     QString Find(const QString& AsWord) const;
@@ -39,6 +48,7 @@ public:
 private:
     QStringList FWords;
     QHash<QString, int> FIndex;  // upper-case word -> position
+    QStringList FReadOnly;
 };
 
 struct TProfileEntry {
@@ -54,6 +64,8 @@ public:
 
     QStringList Comments;  // the text after "# ", in file order
     QList<TProfileEntry> Entries;
+    QList<TProfileEntry> ReadOnly;  // "# read-only: CMD=VALUES": what the module reported; never written
+    QList<TProfileEntry> Identity;  // "# identity: CMD=VALUES": the exported module's own; never written
 
     // The entry of `AsCmd` (the set's spelling); nullptr when the profile has none.
     const TProfileEntry* Find(const QString& AsCmd) const;
@@ -62,7 +74,8 @@ public:
     static bool Parse(const QByteArray& AData, const TProfileCommandSet& ASet, TProfile& AProfile, QStringList& AProblems);
     // Parse() of a file; a file that cannot be read is one problem.
     static bool Load(const QString& AsFile, const TProfileCommandSet& ASet, TProfile& AProfile, QStringList& AProblems);
-    // The file's text: "# " comment lines, then one line per entry; UTF-8, LF line ends.
+    // The file's text: "# " comment lines, the read-only and identity comment lines, then one line per
+    // entry; UTF-8, LF line ends.
     QByteArray ToText() const;
 
     // The comment lines naming a module, its firmware version and the time of the export.

@@ -26,6 +26,9 @@ protected:
     {
         if (!AArgs.contains(QStringLiteral("--wait")))
             AArgs << QStringLiteral("--wait") << QStringLiteral("30000");
+        // Backups go to the test's folder, never beside the program.
+        if (AArgs.value(0) == QLatin1String("apply") && !AArgs.contains(QStringLiteral("--backup-dir")) && !AArgs.contains(QStringLiteral("--no-backup")))
+            AArgs << QStringLiteral("--backup-dir") << dir.filePath(QStringLiteral("backups"));
         AArgs << QStringLiteral("--db") << QStringLiteral(ZYK_DATA_DB) << QStringLiteral("--interval") << QStringLiteral("300");
         TRun r;
         r.iExit = FLab->Run(FLab->sPc, QStringList{QStringLiteral(ZYK_CLI)} + AArgs, &r.sOut, 240000);
@@ -44,13 +47,25 @@ protected:
         QFile f(AsPath);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    static QList<QJsonObject> JsonLines(const QString& AsOut)
+    // The JSON records on standard output; those of `AsType` with it, else those that say where a backup went left out.
+    static QList<QJsonObject> JsonLines(const QString& AsOut, const QString& AsType = QString())
     {
         QList<QJsonObject> list;
         for (const QString& line : AsOut.split(QLatin1Char('\n')))
-            if (line.startsWith(QLatin1Char('{')))
-                list << QJsonDocument::fromJson(line.toUtf8()).object();
+            if (line.startsWith(QLatin1Char('{'))) {
+                const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+                const QString type = o.value(QStringLiteral("type")).toString();
+                if (AsType.isEmpty() ? type != QLatin1String("backup") : type == AsType)
+                    list << o;
+            }
         return list;
+    }
+    // Once this returns, the simulator's trace holds everything it received before: a search it logs after them.
+    void SyncTrace(QProcess* ASim)
+    {
+        const qsizetype searches = TNetLab::Output(ASim).count("ZYK-SEARCH");
+        Cli({QStringLiteral("discover"), QStringLiteral("--wait"), QStringLiteral("300")});
+        EXPECT_TRUE(QTest::qWaitFor([&] { return TNetLab::Output(ASim).count("ZYK-SEARCH") > searches; }, 10000));
     }
     // The set commands ("AT+CMD=") the simulator received, from its --log trace.
     static QStringList SetsReceived(QProcess* ASim)
@@ -69,8 +84,12 @@ protected:
 
 TEST_F(CliProfile, ExportThenApplyToAnotherModuleLeavesNothingToDiff)
 {
-    ASSERT_TRUE(StartSim(1, 2, {QStringLiteral("--name"), QStringLiteral("UNIT-%n"), QStringLiteral("--modules"), Mod(0) + QStringLiteral("+2")}));
-    ASSERT_EQ(Cli({QStringLiteral("write"), Mod(0), QStringLiteral("WANN=DHCP,10.1.7.7,255.255.0.0,10.1.0.1"), QStringLiteral("HEARTDT=a=b;c")}).iExit, 0);
+    QProcess* sim = StartSim(1, 2, {QStringLiteral("--log"), QStringLiteral("--name"), QStringLiteral("UNIT-%n"), QStringLiteral("--modules"), Mod(0) + QStringLiteral("+2")});
+    ASSERT_TRUE(sim);
+    ASSERT_EQ(Cli({QStringLiteral("write"), Mod(0), QStringLiteral("WANN=DHCP,10.1.7.7,255.255.0.0,10.1.0.1"), QStringLiteral("HEARTDT=a=b;c"),
+                   QStringLiteral("SOCKA=TCPC,10.1.0.10,8234")})
+                  .iExit,
+              0);
 
     const QString profile = dir.filePath(QStringLiteral("unit1.profile"));
     const TRun exported = Cli({QStringLiteral("export"), MacOf(0), profile});
@@ -78,27 +97,104 @@ TEST_F(CliProfile, ExportThenApplyToAnotherModuleLeavesNothingToDiff)
     const QString text = QString::fromUtf8(Read(profile));
     EXPECT_TRUE(text.startsWith(QStringLiteral("# ZykCfg parameter profile\n# module 02A00A01000A \"UNIT-1\" at 10.1.0.10\n# version V1.0.3\n# exported ")))
         << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\nMID=UNIT-1\n"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\nWANN=DHCP,10.1.7.7,255.255.0.0,10.1.0.1\n"))) << text.toStdString();
-    EXPECT_TRUE(text.contains(QStringLiteral("\nHEARTDT=a=b;c\n"))) << text.toStdString();
-    EXPECT_FALSE(text.contains(QStringLiteral("\nMAC="))) << "the module's identity is no setting";
-    EXPECT_FALSE(text.contains(QStringLiteral("\nZ="))) << "actions are never read";
+    // What the module only reports, and what is this module's alone, documents it in comments.
+    for (const char* line : {"\n# read-only: VER=V1.0.3\n", "\n# read-only: MAC=02A00A01000A\n", "\n# read-only: SOCKLKA=\n", "\n# identity: MID=UNIT-1\n",
+                             "\n# identity: SOCKA=TCPC,10.1.0.10,8234\n", "\nWANN=DHCP,10.1.7.7,255.255.0.0,10.1.0.1\n", "\nHEARTDT=a=b;c\n"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(line))) << line << "\n" << text.toStdString();
+    for (const char* never : {"\nMID=", "\nSOCKA=", "\nSOCKLKA=", "\nMAC=", "\nVER=", "\nZ="})
+        EXPECT_FALSE(text.contains(QString::fromLatin1(never))) << never << "\n" << text.toStdString();
     EXPECT_LT(text.indexOf(QStringLiteral("\nWANN=")), text.indexOf(QStringLiteral("\nUART="))) << "the command set's order";
 
     const TRun before = Cli({QStringLiteral("diff"), Mod(1), profile});
     EXPECT_RUN(before, 1);
-    for (const char* differs : {"MID ", "WANN ", "HEARTDT "})
+    for (const char* differs : {"WANN ", "HEARTDT "})
         EXPECT_TRUE(before.sOut.contains(QLatin1String(differs))) << differs << "\n" << before.sOut.toStdString();
+    EXPECT_FALSE(before.sOut.contains(QStringLiteral("MID "))) << "identity is compared only with --all";
     EXPECT_TRUE(before.sOut.contains(QStringLiteral("profile: DHCP,10.1.7.7,255.255.0.0,10.1.0.1"))) << before.sOut.toStdString();
-    EXPECT_TRUE(before.sOut.contains(QStringLiteral("zykcfg-cli: 3 of "))) << before.sOut.toStdString();
+    EXPECT_TRUE(before.sOut.contains(QStringLiteral("zykcfg-cli: 2 of "))) << before.sOut.toStdString();
 
     const TRun applied = Cli({QStringLiteral("apply"), profile, Mod(1)});
     EXPECT_RUN(applied, 0);
     EXPECT_TRUE(applied.sOut.contains(QRegularExpression(QStringLiteral("02A00A01000B\\s+10\\.1\\.0\\.11\\s+WANN\\s+confirmed\\s+DHCP,10\\.1\\.7\\.7")))) << applied.sOut.toStdString();
+    EXPECT_FALSE(applied.sOut.contains(QRegularExpression(QStringLiteral("10\\.1\\.0\\.11\\s+(MID|SOCKA|SOCKLKA|MAC|VER)\\s")))) << applied.sOut.toStdString();
+    SyncTrace(sim);
+    QStringList sent = SetsReceived(sim);
+    EXPECT_TRUE(sent.filter(QRegularExpression(QStringLiteral("AT\\+(MID|SOCKA|SOCKLKA|MAC|VER)="))).filter(QStringLiteral("10.1.0.11")).isEmpty())
+        << sent.join(QLatin1Char('\n')).toStdString();
 
     const TRun after = Cli({QStringLiteral("diff"), Mod(1), profile, QStringLiteral("--json")});
     EXPECT_RUN(after, 0);
     EXPECT_TRUE(JsonLines(after.sOut).isEmpty()) << after.sOut.toStdString();
+    // With --all the comment lines count too: the other module has its own MAC, name and link.
+    const TRun all = Cli({QStringLiteral("diff"), Mod(1), profile, QStringLiteral("--all")});
+    EXPECT_RUN(all, 1);
+    for (const char* differs : {"MAC ", "MID ", "SOCKA "})
+        EXPECT_TRUE(all.sOut.contains(QLatin1String(differs))) << differs << "\n" << all.sOut.toStdString();
+    EXPECT_FALSE(all.sOut.contains(QStringLiteral("VER "))) << all.sOut.toStdString();
+    EXPECT_RUN(Cli({QStringLiteral("diff"), Mod(0), profile, QStringLiteral("--all")}), 0);
+
+    // --with-identity keeps them as settings, for a copy of this very module.
+    const TRun whole = Cli({QStringLiteral("export"), Mod(0), QStringLiteral("--with-identity")});
+    EXPECT_RUN(whole, 0);
+    EXPECT_TRUE(whole.sOut.contains(QStringLiteral("\nMID=UNIT-1\n"))) << whole.sOut.toStdString();
+    EXPECT_TRUE(whole.sOut.contains(QStringLiteral("\n# read-only: SOCKLKA="))) << whole.sOut.toStdString();
+}
+
+// One module's profile to ten others: no identity goes out, and a static address all would share is refused.
+TEST_F(CliProfile, OneModulesProfileToTenOthersClonesNoIdentityAndNoStaticAddress)
+{
+    constexpr int ciModules = 11;
+    QProcess* sim = StartSim(1, ciModules, {QStringLiteral("--log"), QStringLiteral("--name"), QStringLiteral("UNIT-%n"), QStringLiteral("--modules"),
+                                           Mod(0) + QStringLiteral("+11")});
+    ASSERT_TRUE(sim);
+    ASSERT_EQ(Cli({QStringLiteral("write"), Mod(0), QStringLiteral("WANN=DHCP,10.1.0.10,255.255.0.0,10.1.0.1")}).iExit, 0);
+    const QString profile = dir.filePath(QStringLiteral("unit1.profile"));
+    EXPECT_RUN(Cli({QStringLiteral("export"), Mod(0), profile}), 0);
+    QStringList others;
+    for (int i = 1; i < ciModules; ++i)
+        others << Mod(i);
+
+    const TRun applied = Cli(QStringList{QStringLiteral("apply"), profile} + others + QStringList{QStringLiteral("--json"), QStringLiteral("--no-backup")});
+    EXPECT_RUN(applied, 0);
+    const QList<QJsonObject> rows = JsonLines(applied.sOut);
+    QSet<QString> modules, cmds;
+    for (const QJsonObject& o : rows) {
+        modules << o.value(QStringLiteral("ip")).toString();
+        cmds << o.value(QStringLiteral("cmd")).toString();
+        EXPECT_EQ(o.value(QStringLiteral("result")).toString(), QStringLiteral("confirmed")) << QJsonDocument(o).toJson().toStdString();
+    }
+    EXPECT_EQ(modules.size(), ciModules - 1);
+    for (const char* never : {"MID", "WANN", "SOCKLKA", "MAC", "VER"})
+        EXPECT_FALSE(cmds.contains(QString::fromLatin1(never))) << never;
+    EXPECT_TRUE(cmds.contains(QStringLiteral("UART")));
+
+    // The same module with a static address, exported with its identity, would give all ten that address.
+    ASSERT_EQ(Cli({QStringLiteral("write"), Mod(0), QStringLiteral("WANN=STATIC,10.1.0.10,255.255.0.0,10.1.0.1")}).iExit, 0);
+    const QString whole = dir.filePath(QStringLiteral("whole.profile"));
+    EXPECT_RUN(Cli({QStringLiteral("export"), Mod(0), whole, QStringLiteral("--with-identity")}), 0);
+    for (const QString& dry : {QString(), QStringLiteral("--dry-run")}) {
+        QStringList args = QStringList{QStringLiteral("apply"), whole} + others;
+        if (!dry.isEmpty())
+            args << dry;
+        const TRun refused = Cli(args);
+        EXPECT_RUN(refused, 2);
+        EXPECT_TRUE(refused.sOut.contains(QStringLiteral("zykcfg-cli: WANN would give 10 modules the same static address 10.1.0.10: "
+                                                         "02A00A01000B (10.1.0.11), 02A00A01000C (10.1.0.12), ")))
+            << refused.sOut.toStdString();
+        EXPECT_TRUE(refused.sOut.contains(QStringLiteral("02A00A010014 (10.1.0.20)\n"))) << refused.sOut.toStdString();
+        EXPECT_TRUE(refused.sOut.contains(QStringLiteral("nothing was sent"))) << refused.sOut.toStdString();
+        EXPECT_FALSE(refused.sOut.contains(QStringLiteral("AT+"))) << "the dry run lists nothing either";
+    }
+    // A sheet that gives each its own address passes the same check.
+    QByteArray sheet = "MAC,WANN\n";
+    for (int i = 1; i < 3; ++i)
+        sheet += QStringLiteral("%1,\"STATIC,10.1.8.%2,255.255.0.0,10.1.0.1\"\n").arg(MacOf(i)).arg(i).toUtf8();
+    EXPECT_RUN(Cli({QStringLiteral("apply"), whole, QStringLiteral("--sheet"), File(QStringLiteral("own.csv"), sheet), QStringLiteral("--dry-run")}), 0);
+    // No other module ever got a name, an address or what a module only reports.
+    SyncTrace(sim);
+    const QStringList toOthers = SetsReceived(sim).filter(QRegularExpression(QStringLiteral("^10\\.1\\.0\\.(1[1-9]|20) .*AT\\+(MID|WANN|SOCKLKA|MAC|VER)=")));
+    EXPECT_TRUE(toOthers.isEmpty()) << toOthers.join(QLatin1Char('\n')).toStdString();
+    EXPECT_FALSE(SetsReceived(sim).filter(QStringLiteral("10.1.0.20 <- ")).isEmpty()) << "the trace holds the sets of the first run";
 }
 
 TEST_F(CliProfile, SheetGivesTwentyModulesTheirOwnAddressAndTheReportConfirmsAll)
@@ -223,6 +319,12 @@ TEST_F(CliProfile, BadFilesAndCommandLinesSendNothing)
         {{QStringLiteral("apply"), good, Mod(0), QStringLiteral("--sheet"), goodSheet}, QStringLiteral("apply needs exactly one of")},
         {{QStringLiteral("apply"), dir.filePath(QStringLiteral("absent")), Mod(0)}, QStringLiteral("absent cannot be read")},
         {{QStringLiteral("diff"), Mod(0), File(QStringLiteral("dup2"), "DNS=1\ndns=2\n")}, QStringLiteral("line 2: DNS is given twice")},
+        {{QStringLiteral("apply"), File(QStringLiteral("link"), "DNS=10.1.0.2\nSOCKLKA=CONNECTED\n"), Mod(0)},
+         QStringLiteral("link: line 2: SOCKLKA is read-only: a module only reports it")},
+        {{QStringLiteral("apply"), good, QStringLiteral("--sheet"), File(QStringLiteral("ver.csv"), QStringLiteral("MAC,VER\n%1,V9\n").arg(MacOf(0)).toUtf8())},
+         QStringLiteral("ver.csv: line 1: column 2: VER is read-only")},
+        {{QStringLiteral("apply"), good, Mod(0), QStringLiteral("--no-backup"), QStringLiteral("--backup-dir"), dir.path()},
+         QStringLiteral("--no-backup and --backup-dir exclude each other")},
         {{QStringLiteral("export")}, QStringLiteral("export needs a TARGET")},
     };
     for (const auto& row : rows) {
@@ -254,4 +356,47 @@ TEST_F(CliProfile, AFileThatCannotBeWrittenGoesToStandardOutputAndTheExitSaysSo)
     EXPECT_TRUE(applied.sOut.contains(QStringLiteral("the report follows on standard output instead"))) << applied.sOut.toStdString();
     EXPECT_TRUE(applied.sOut.contains(QStringLiteral("mac,ip,cmd,result,written,read_back,answer\n02A00A01000A,10.1.0.10,DNS,confirmed,10.1.0.2,10.1.0.2,\n")))
         << applied.sOut.toStdString();
+}
+
+// Before writing, each module's values of the commands it gets are kept; applying that file restores it.
+// Without a backup of every module nothing is written.
+TEST_F(CliProfile, ABackupOfEachModuleIsKeptAndRestoresIt)
+{
+    QProcess* sim = StartSim(1, 3, {QStringLiteral("--log"), QStringLiteral("--name"), QStringLiteral("UNIT-%n"), QStringLiteral("--modules"), Mod(0) + QStringLiteral("+2"),
+                                    QStringLiteral("--reset"), QStringLiteral("--silent"), QStringLiteral("UART"), QStringLiteral("--module"), Mod(2)});
+    ASSERT_TRUE(sim);
+    const QString original = dir.filePath(QStringLiteral("original.profile"));
+    EXPECT_RUN(Cli({QStringLiteral("export"), Mod(1), original, QStringLiteral("--with-identity")}), 0);
+    const QString profile = File(QStringLiteral("site.profile"), "MID=Pump\nDNS=10.1.0.2\nUART=9600,8,1,NONE,NFC\n");
+    const QString backups = dir.filePath(QStringLiteral("kept"));
+
+    const TRun applied = Cli({QStringLiteral("apply"), profile, Mod(0), Mod(1), QStringLiteral("--backup-dir"), backups, QStringLiteral("--json")});
+    EXPECT_RUN(applied, 0);
+    QStringList files;
+    for (const QJsonObject& o : JsonLines(applied.sOut, QStringLiteral("backup")))
+        files << o.value(QStringLiteral("mac")).toString() + QLatin1Char(' ') + o.value(QStringLiteral("file")).toString();
+    ASSERT_EQ(files.size(), 2) << applied.sOut.toStdString();
+    const QRegularExpression name(QStringLiteral("^(02A00A01000[AB]) %1/\\1-\\d{8}-\\d{6}\\.profile$").arg(QRegularExpression::escape(backups)));
+    for (const QString& f : files)
+        EXPECT_TRUE(name.match(f).hasMatch()) << f.toStdString();
+    const QString kept = files.filter(MacOf(1)).value(0).section(QLatin1Char(' '), 1);
+    const QByteArray text = Read(kept);
+    EXPECT_TRUE(text.contains("# backup before applying site.profile\n# module 02A00A01000B \"UNIT-2\" at 10.1.0.11\n")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith("\nMID=UNIT-2\nDNS=208.67.222.222\nUART=115200,8,1,NONE,NFC\n")) << text.toStdString();
+    EXPECT_RUN(Cli({QStringLiteral("diff"), Mod(1), original}), 1);
+
+    // The backup applied to its module: it holds everything it held before.
+    const TRun restored = Cli({QStringLiteral("apply"), kept, Mod(1), QStringLiteral("--no-backup")});
+    EXPECT_RUN(restored, 0);
+    EXPECT_RUN(Cli({QStringLiteral("diff"), Mod(1), original}), 0);
+
+    // Module 2 never answers UART: no backup of it, and nothing is written to either module.
+    SyncTrace(sim);
+    const qsizetype setsBefore = SetsReceived(sim).size();
+    const TRun refused = Cli({QStringLiteral("apply"), profile, Mod(0), Mod(2), QStringLiteral("--backup-dir"), backups, QStringLiteral("--resend"), QStringLiteral("0")});
+    EXPECT_RUN(refused, 1);
+    EXPECT_TRUE(refused.sOut.contains(QStringLiteral("zykcfg-cli: no backup of module 02A00A01000C (10.1.0.12): UART: timed out\n"))) << refused.sOut.toStdString();
+    EXPECT_TRUE(refused.sOut.contains(QStringLiteral("without a backup of every module nothing was written"))) << refused.sOut.toStdString();
+    SyncTrace(sim);
+    EXPECT_EQ(SetsReceived(sim).size(), setsBefore) << SetsReceived(sim).mid(setsBefore).join(QLatin1Char('\n')).toStdString();
 }

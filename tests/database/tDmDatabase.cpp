@@ -68,6 +68,7 @@ TEST_F(DmDatabase, AnEmptyFolderGetsANewDataDbWithSchemaMigrationsAndDefaults)
     EXPECT_TRUE(db.IsFieldExist("category", "catg_caption_en"));
     EXPECT_TRUE(db.IsFieldExist("param", "param_caption_en"));
     EXPECT_TRUE(db.IsFieldExist("perform", "pfm_caption_en"));
+    EXPECT_TRUE(db.IsFieldExist("cmd", "cmd_read_only"));
     EXPECT_FALSE(db.IsFieldExist("perform", "no_such_field"));
     const TDbCursor options = db.Db().Query("SELECT * FROM option ORDER BY rowid");
     EXPECT_EQ(Column(options, "opt_key"), cDefaultKeys);
@@ -256,6 +257,38 @@ TEST_F(DmDatabase, TheCommandSetHasOneRowPerParameterNameDownToTheDeepestCategor
     EXPECT_TRUE(Column(rows, "cmd_name").contains("DEEP"));
 }
 
+// Read-only commands: marked by a column older files lack; such a file, even one that cannot be migrated
+// because it is write-protected, still loads and treats every command as writable.
+TEST_F(DmDatabase, ReadOnlyCommandsAreMarkedByAColumnOlderFilesLack)
+{
+    const char* const olderCmdTable =
+        "CREATE TABLE \"cmd\" (\"cmd_id\" INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, \"cmd_name\" varchar NOT NULL,"
+        " \"cmd_own_category\" varchar NOT NULL, \"cmd_order\" REAL NOT NULL);"
+        "INSERT INTO cmd (cmd_name, cmd_own_category, cmd_order) VALUES ('VER', 'Basic', 1), ('LINK', 'Basic', 2), ('DNS', 'Basic', 3);";
+    MakeFile(Path("data.db"), olderCmdTable);
+    QFile::setPermissions(Path("data.db"), QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther);
+    {
+        TDmDatabase db;
+        ASSERT_EQ(db.Open(dir.path()), TDmDatabase::orReadOnly);
+        EXPECT_FALSE(db.IsFieldExist("cmd", "cmd_read_only"));
+        EXPECT_TRUE(db.QueryReadOnlyCmds().isEmpty());
+        EXPECT_TRUE(db.sLastError().isEmpty()) << db.sLastError().toStdString();
+    }
+    QFile::setPermissions(Path("data.db"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    TDmDatabase db;
+    ASSERT_EQ(db.Open(dir.path()), TDmDatabase::orOk);
+    EXPECT_TRUE(db.IsFieldExist("cmd", "cmd_read_only"));
+    EXPECT_TRUE(db.QueryReadOnlyCmds().isEmpty()) << "the added column marks nothing";
+    const struct {
+        const char* value;
+        bool readOnly;
+    } rows[] = {{"1", true}, {"2", true}, {"0", false}, {"", false}};
+    for (const auto& row : rows) {
+        ASSERT_TRUE(db.Db().Exec("UPDATE cmd SET cmd_read_only = ? WHERE cmd_name = 'LINK'", {QString::fromLatin1(row.value)}));
+        EXPECT_EQ(db.QueryReadOnlyCmds().contains("LINK"), row.readOnly) << row.value;
+    }
+}
+
 TEST(ShippedCommandSet, OpensAsItIsWithCommandsParametersAndQuickActions)
 {
     QTemporaryDir dir;
@@ -274,6 +307,7 @@ TEST(ShippedCommandSet, OpensAsItIsWithCommandsParametersAndQuickActions)
     editors.sort();
     EXPECT_EQ(editors, (QStringList{"TcxComboBoxProperties", "TcxRadioGroupProperties", "TcxTextEditProperties"}));
     EXPECT_GE(db.QueryPfm().RowCount(), 6);
+    EXPECT_EQ(db.QueryReadOnlyCmds(), (QStringList{"VER", "MAC", "SOCKLKA"})) << "what a module only reports";
     for (int r = 0; r < ccp.RowCount(); ++r)
         if (!ccp.Value(r, "param_name").isEmpty()) {
             EXPECT_FALSE(ccp.Value(r, "param_caption_en").isEmpty()) << ccp.Value(r, "param_name").toStdString();

@@ -1,6 +1,9 @@
 // The simulator's answers, table by table: discovery formats, queries, sets, errors, silence, echo.
 #include "uSimModule.h"
 
+#include "uSqlite.h"
+
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -88,6 +91,43 @@ TEST(SimModule, IgnoredSetAnswersOkAndKeepsTheValue)
     };
     for (const auto& r : rows)
         EXPECT_EQ(m.AnswerText(r.in), r.out) << r.in;
+}
+
+// What a module only reports is refused as a set, as a module does; the command database says which, and
+// an older one without that column leaves every command settable.
+TEST(SimModule, ASetOfAReadOnlyCommandIsAnError)
+{
+    QTemporaryDir dir;
+    const struct {
+        const char* schema;
+        QList<QByteArray> setAnswer;
+    } rows[] = {
+        {"CREATE TABLE cmd (cmd_name varchar, cmd_order REAL, cmd_read_only INTEGER);"
+         "INSERT INTO cmd VALUES ('DNS', 1, 0), ('LINK', 2, 1);",
+         {"ERR\r\n"}},
+        {"CREATE TABLE cmd (cmd_name varchar, cmd_order REAL);"
+         "INSERT INTO cmd VALUES ('DNS', 1), ('LINK', 2);",
+         {"OK\r\n"}},
+    };
+    int n = 0;
+    for (const auto& r : rows) {
+        const QString file = dir.filePath(QStringLiteral("%1.db").arg(++n));
+        {
+            TSqliteDb db;
+            ASSERT_TRUE(db.Open(file, TSqliteDb::omReadWriteCreate));
+            ASSERT_TRUE(db.ExecBatch(QString::fromLatin1(r.schema) +
+                                     QStringLiteral("CREATE TABLE param (param_name varchar, param_def varchar, param_own_cmd varchar, param_order REAL);"
+                                                    "INSERT INTO param VALUES ('d', '8.8.8.8', 'DNS', 1), ('l', 'DOWN', 'LINK', 1);")))
+                << db.sLastError().toStdString();
+        }
+        TSimCommandSet commands;
+        QString error;
+        ASSERT_TRUE(commands.LoadFromDb(file, error)) << error.toStdString();
+        TSimModule m(Cfg(), commands);
+        EXPECT_EQ(m.AnswerText("AT+link=UP\r\n"), r.setAnswer) << r.schema;
+        EXPECT_EQ(m.AnswerText("AT+DNS=1.1.1.1\r\n"), QList<QByteArray>{"OK\r\n"}) << r.schema;
+        EXPECT_EQ(m.AnswerText("AT+LINK\r\n"), QList<QByteArray>{r.setAnswer.value(0) == "OK\r\n" ? "+LINK:UP\r\n" : "+LINK:DOWN\r\n"}) << r.schema;
+    }
 }
 
 TEST(SimModule, EchoModesAndStopAfter)

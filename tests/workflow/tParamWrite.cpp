@@ -117,7 +117,9 @@ TEST_F(ParamWriteNet, WithNoModuleSelectedAnEditSendsNothingAndStaysInTheGrid)
 
 TEST_F(ParamWriteNet, AFailureInASetAllRunDropsTheRestWithOneFailureLine)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(1, {QStringLiteral("--fail"), QStringLiteral("WANN"), QStringLiteral("--module"), Mod(0)}));
+    // Set-all writes the rows of what a module only reports too: this module takes those sets and keeps its values.
+    ASSERT_NO_FATAL_FAILURE(Start(1, {QStringLiteral("--fail"), QStringLiteral("WANN"), QStringLiteral("--ignore-set"), QStringLiteral("VER,MAC,SOCKLKA"),
+                                      QStringLiteral("--module"), Mod(0)}));
     ASSERT_NO_FATAL_FAILURE(ReadInto(devs[0]));
     QStringList rows;
     for (const QModelIndex& row : rig.Grid->FlatRows())
@@ -138,7 +140,8 @@ TEST_F(ParamWriteNet, AFailureInASetAllRunDropsTheRestWithOneFailureLine)
 
 TEST_F(ParamWriteNet, SetAllWritesEveryCommandRowWithDefaultsForRowsNeverRead)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(1, {QStringLiteral("--module"), Mod(0)}));
+    // Set-all writes the rows of what a module only reports too: this module takes those sets and keeps its values.
+    ASSERT_NO_FATAL_FAILURE(Start(1, {QStringLiteral("--ignore-set"), QStringLiteral("VER,MAC,SOCKLKA"), QStringLiteral("--module"), Mod(0)}));
     devs[0]->setDbChecked(true);
     // The module's SocketB differs from the command set's defaults.
     ASSERT_NO_FATAL_FAILURE(ReadInto(devs[0]));

@@ -38,6 +38,8 @@ bool TSimCommandSet::LoadFromDb(const QString& AsDbFile, QString& AsError)
     }
     for (const QString& w : Words)
         Defaults.insert(w, values.value(w).join(QLatin1Char(',')));
+    for (const QString& w : TDmDatabase::QueryReadOnlyCmds(db))
+        ReadOnly.insert(w.toUpper());
     return true;
 }
 
@@ -53,6 +55,7 @@ TSimModule::TSimModule(const TSimModuleCfg& ACfg, const TSimCommandSet& ACommand
         FCfg.sMac = MacFromIp(FCfg.sIp);
     FValues = ACommands.Defaults;
     FbKnownSetOnly = !ACommands.IsEmpty();
+    FReadOnly = ACommands.ReadOnly;
     // What a module knows about itself, whatever the command set says.
     FValues.insert(QStringLiteral("VER"), FCfg.sVer);
     FValues.insert(QStringLiteral("MAC"), FCfg.sMac);
@@ -146,8 +149,11 @@ QByteArray TSimModule::AnswerLine(const QString& AsLine)
     if (FbKnownSetOnly && !FValues.contains(word))
         return error;
     const QString value = body.mid(eq + 1);
+    // --ignore-set plays a module that takes even such a set without changing anything.
     if (FCfg.IgnoredSetCmds.contains(word))
         return ok;
+    if (FReadOnly.contains(word))
+        return error;
     FValues.insert(word, value);
     if (word == QLatin1String("E"))
         FbEcho = value.compare(QStringLiteral("ON"), Qt::CaseInsensitive) == 0;

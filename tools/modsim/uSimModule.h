@@ -37,6 +37,7 @@ struct TSimModuleCfg {
 struct TSimCommandSet {
     QStringList Words;
     QHash<QString, QString> Defaults;
+    QSet<QString> ReadOnly;  // what a module only reports: a set of it is answered with an error
     bool IsEmpty() const { return Words.isEmpty(); }
     // From a command database file; false and a message when it cannot be read.
     bool LoadFromDb(const QString& AsDbFile, QString& AsError);
@@ -76,6 +77,7 @@ private:
     TSimModuleCfg FCfg;
     QHash<QString, QString> FValues;
     bool FbKnownSetOnly = false;  // with a command set, unknown commands are errors
+    QSet<QString> FReadOnly;
     bool FbEcho = false;
     int FiAnswered = 0;
 };
