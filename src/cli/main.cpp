@@ -9,10 +9,6 @@
 
 namespace {
 
-// Subcommands whose --json output is still their own objects, not yet the records of uCliJson.h: no summary
-// is added to it until they write records.
-const QStringList ciUnconvertedJson{QStringLiteral("export"), QStringLiteral("diff"), QStringLiteral("apply")};
-
 // A command line that was refused before a context existed still ends its --json output with the summary.
 int Refuse(QTextStream& AOut, QTextStream& AErr, const QStringList& AArgs, const QString& AsMessage)
 {
@@ -79,7 +75,7 @@ int main(int argc, char** argv)
         exit = ctx.Fail(problem, ciExitUsage);
     else
         exit = command->Run(ctx);
-    if (ctx.bJson() && !ciUnconvertedJson.contains(command->sName))
+    if (ctx.bJson())
         ctx.Json().Finish(exit);
     return exit;
 }

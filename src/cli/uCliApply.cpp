@@ -57,12 +57,11 @@ bool TakeBackups(TCliContext& ACtx, const QList<TApplyJob>& AJobs, const QString
 void PrintBackups(TCliContext& ACtx, const std::vector<TBackupResult>& ABackups)
 {
     for (const TBackupResult& b : ABackups) {
-        if (ACtx.bJson())
-            ACtx.PrintJson({{QStringLiteral("type"), QStringLiteral("backup")},
-                            {QStringLiteral("mac"), b.sMac},
-                            {QStringLiteral("ip"), b.sIp},
-                            {QStringLiteral("file"), b.sFile}});
-        else
+        if (ACtx.bJson()) {
+            QJsonObject o = TCliJson::ModuleFields(b.Dev);
+            o.insert(QStringLiteral("backup_file"), b.sFile);
+            ACtx.Json().Record(QStringLiteral("backup"), o);
+        } else
             ACtx.Out() << "backup of " << b.sMac << " (" << b.sIp << "): " << b.sFile << '\n';
     }
     ACtx.Out().flush();
@@ -143,18 +142,21 @@ QByteArray ReportCsv(const std::vector<TApplyModuleResult>& AResults)
     return csv.toUtf8();
 }
 
-void PrintReport(TCliContext& ACtx, const std::vector<TApplyModuleResult>& AResults)
+void PrintReport(TCliContext& ACtx, const std::vector<TApplyModuleResult>& AResults, const QList<TDevice*>& ADevs)
 {
     if (ACtx.bJson()) {
-        for (const TApplyModuleResult& m : AResults)
-            for (const TApplyCmdResult& c : m.Cmds) {
-                QJsonObject o{{QStringLiteral("mac"), m.sMac}, {QStringLiteral("ip"), m.sIp}, {QStringLiteral("cmd"), c.sCmd},
-                              {QStringLiteral("result"), TProfileApply::OutcomeText(c)}, {QStringLiteral("written"), c.sWritten}};
+        for (size_t i = 0; i < AResults.size(); ++i)
+            for (const TApplyCmdResult& c : AResults[i].Cmds) {
+                QJsonObject o = TCliJson::ModuleFields(ADevs[i]);
+                o.insert(CliField::sCommand, c.sCmd);
+                o.insert(CliField::sValue, c.sWritten);
+                o.insert(CliField::sStatus, TProfileApply::OutcomeText(c));
                 if (c.Outcome == aoConfirmed || c.Outcome == aoReadsBack)
                     o.insert(QStringLiteral("read_back"), c.sReadBack);
                 if (c.Outcome == aoFailed)
-                    o.insert(QStringLiteral("answer"), c.sAnswer);
-                ACtx.PrintJson(o);
+                    o.insert(CliField::sMessage, c.sAnswer.isEmpty() ? QStringLiteral("the module refused it")
+                                                                     : QStringLiteral("the module answered %1").arg(c.sAnswer));
+                ACtx.Json().Record(QStringLiteral("result"), o);
             }
         return;
     }
@@ -220,16 +222,12 @@ int RunApply(TCliContext& ACtx)
     // Every module is found before anything is written.
     QList<TApplyJob> jobs;
     if (!targets.isEmpty()) {
-        QSet<TDevice*> seen;
-        for (const QString& target : targets) {
-            TDevice* dev = ACtx.Target(target, exit);
-            if (!dev)
-                return ACtx.Fail(QStringLiteral("nothing was sent"), exit);
-            if (seen.contains(dev))
-                continue;
-            seen.insert(dev);
+        // One search finds them all, so that no answer to a later search meets a module's first write.
+        const QList<TDevice*> devs = ACtx.Targets(targets, exit);
+        if (devs.isEmpty())
+            return ACtx.Fail(QStringLiteral("nothing was sent"), exit);
+        for (TDevice* dev : devs)
             jobs << TApplyJob{dev, profile.Entries};
-        }
     } else {
         TCliTransport* t = ACtx.Transport();
         if (!t)
@@ -288,9 +286,13 @@ int RunApply(TCliContext& ACtx)
         for (const TApplyJob& job : jobs)
             for (const TProfileEntry& e : job.Entries) {
                 const QString frame = TSaveOrder::EncodeToSend(e.sCmd, e.sValues).trimmed();
-                if (ACtx.bJson())
-                    ACtx.PrintJson({{QStringLiteral("mac"), job.Dev->DsMac()}, {QStringLiteral("ip"), job.Dev->DsIp()}, {QStringLiteral("send"), frame}});
-                else
+                if (ACtx.bJson()) {
+                    QJsonObject o = TCliJson::ModuleFields(job.Dev);
+                    o.insert(CliField::sCommand, e.sCmd);
+                    o.insert(CliField::sValue, e.sValues);
+                    o.insert(QStringLiteral("send"), frame);
+                    ACtx.Json().Record(QStringLiteral("planned"), o);
+                } else
                     ACtx.Out() << job.Dev->DsMac() << "  " << job.Dev->DsIp() << "  " << frame << '\n';
             }
         ACtx.Out().flush();
@@ -322,11 +324,18 @@ int RunApply(TCliContext& ACtx)
         return ACtx.Fail(QStringLiteral("the run did not end within %1 ms").arg(limitMs), ciExitFailed);
 
     const std::vector<TApplyModuleResult>& results = apply.Results();
-    PrintReport(ACtx, results);
+    QList<TDevice*> devs;
+    for (const TApplyJob& job : jobs)
+        devs << job.Dev;
+    PrintReport(ACtx, results, devs);
     bool saved = true;
     if (!reportFile.isEmpty())
         saved = CliSaveOrPrint(ACtx, reportFile, ReportCsv(results), QStringLiteral("report"));
     const auto confirmed = std::count_if(results.begin(), results.end(), [](const TApplyModuleResult& m) { return m.bAllConfirmed(); });
+    if (ACtx.bJson()) {
+        ACtx.Json().AddToSummary(QStringLiteral("modules"), int(results.size()));
+        ACtx.Json().AddToSummary(QStringLiteral("failed"), int(qsizetype(results.size()) - confirmed));
+    }
     if (!saved)
         return ciExitNotSaved;
     if (confirmed == qsizetype(results.size()))

@@ -57,11 +57,14 @@ int RunDiff(TCliContext& ACtx)
         if (v.Status != osSuccess)
             unread << QStringLiteral("%1: %2 from module %3").arg(v.sCmd, TCliContext::StatusText(v.Status), TCliContext::DevText(dev));
         if (ACtx.bJson()) {
-            QJsonObject o{{QStringLiteral("mac"), dev->DsMac()}, {QStringLiteral("ip"), dev->DsIp()}, {QStringLiteral("cmd"), v.sCmd},
-                          {QStringLiteral("profile"), want}, {QStringLiteral("status"), TCliContext::StatusText(v.Status)}};
+            // "status" is the read's; the record's type says that the value differs from "profile".
+            QJsonObject o = TCliJson::ModuleFields(dev);
+            o.insert(CliField::sCommand, v.sCmd);
+            o.insert(QStringLiteral("profile"), want);
+            o.insert(CliField::sStatus, TCliContext::StatusText(v.Status));
             if (v.Status == osSuccess)
-                o.insert(QStringLiteral("module"), v.sValues);
-            ACtx.PrintJson(o);
+                o.insert(CliField::sValue, v.sValues);
+            ACtx.Json().Record(QStringLiteral("difference"), o);
         } else {
             ACtx.Out() << v.sCmd.leftJustified(width) << "  profile: " << want << "\n" << QString(width, QLatin1Char(' ')) << "  module:  "
                        << (v.Status == osSuccess ? v.sValues : QStringLiteral("(%1)").arg(TCliContext::StatusText(v.Status))) << '\n';
@@ -70,6 +73,10 @@ int RunDiff(TCliContext& ACtx)
     ACtx.Out().flush();
     for (const QString& u : unread)
         ACtx.Warn(u);
+    if (ACtx.bJson()) {
+        ACtx.Json().AddToSummary(QStringLiteral("compared"), int(read.size()));
+        ACtx.Json().AddToSummary(QStringLiteral("differing"), differing);
+    }
     if (differing == 0)
         return ciExitOk;
     return ACtx.Fail(QStringLiteral("%1 of %2 commands differ from %3").arg(differing).arg(read.size()).arg(args[1]), ciExitFailed);

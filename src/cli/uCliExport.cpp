@@ -34,10 +34,28 @@ int RunExport(TCliContext& ACtx)
         profile.Comments << QStringLiteral("%1 not read: %2").arg(v.sCmd, TCliContext::StatusText(v.Status));
         problems << QStringLiteral("%1: %2 from module %3; the profile lacks it").arg(v.sCmd, TCliContext::StatusText(v.Status), TCliContext::DevText(dev));
     }
+    if (ACtx.bJson()) {
+        // One record per command read, saying which kind of line it became.
+        const auto records = [&](const QList<TProfileEntry>& AEntries, const QString& AsLine) {
+            for (const TProfileEntry& e : AEntries) {
+                QJsonObject o = TCliJson::ModuleFields(dev);
+                o.insert(CliField::sCommand, e.sCmd);
+                o.insert(CliField::sValue, e.sValues);
+                o.insert(CliField::sStatus, QStringLiteral("ok"));
+                o.insert(QStringLiteral("line"), AsLine);
+                ACtx.Json().Record(QStringLiteral("value"), o);
+            }
+        };
+        records(profile.Entries, QStringLiteral("setting"));
+        records(profile.ReadOnly, QStringLiteral("read-only"));
+        records(profile.Identity, QStringLiteral("identity"));
+    }
     const QByteArray text = profile.ToText();
     bool saved = true;
     if (args.size() == 2)
         saved = CliSaveOrPrint(ACtx, args[1], text, QStringLiteral("profile"));
+    else if (ACtx.bJson())
+        return ACtx.Fail(QStringLiteral("with --json the profile needs a FILE"), ciExitUsage);
     else {
         ACtx.Out() << QString::fromUtf8(text);
         ACtx.Out().flush();

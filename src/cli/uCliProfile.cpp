@@ -1,5 +1,7 @@
 #include "uCliProfile.h"
 
+#include "uCliReport.h"
+
 #include <QSaveFile>
 
 bool CliProfileCommands(TCliContext& ACtx, TProfileCommandSet& ASet, int& AiExit)
@@ -31,13 +33,7 @@ QList<TCliReadValue> CliReadValues(TCliContext& ACtx, TDevice* ADev, const QStri
 
 bool CliSaveOrPrint(TCliContext& ACtx, const QString& AsFile, const QByteArray& AData, const QString& AsWhat)
 {
-    QSaveFile file(AsFile);
-    if (file.open(QIODevice::WriteOnly) && file.write(AData) == AData.size() && file.commit())
-        return true;
-    ACtx.Warn(QStringLiteral("%1 cannot be written (%2); the %3 follows on standard output instead").arg(AsFile, file.errorString(), AsWhat));
-    ACtx.Out() << QString::fromUtf8(AData);
-    ACtx.Out().flush();
-    return false;
+    return CliSaveReport(ACtx, AsFile, AData, AsWhat);
 }
 
 int CliFileProblems(TCliContext& ACtx, const QString& AsFile, const QStringList& AProblems)

@@ -15,8 +15,8 @@ struct TCliReadValue {
 // Reads `AWords` from the module, each one also after another failed; results in order.
 QList<TCliReadValue> CliReadValues(TCliContext& ACtx, TDevice* ADev, const QStringList& AWords);
 
-// Writes `AData` to `AsFile` whole or not at all. When it cannot, says why on stderr, prints the data on
-// standard output instead and returns false: nothing is lost.
+// Writes `AData` to `AsFile` whole or not at all. When it cannot, says why on stderr, puts the data
+// elsewhere (standard output, or with --json a file the summary names) and returns false: nothing is lost.
 bool CliSaveOrPrint(TCliContext& ACtx, const QString& AsFile, const QByteArray& AData, const QString& AsWhat);
 
 // Prints a file's problems, one per line, with the file's name; returns ciExitUsage.

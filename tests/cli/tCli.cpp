@@ -341,9 +341,10 @@ TEST(Cli, EachCommandHelpListsItsOptionsAndExamples)
         {"upgrade", {QStringLiteral("--mac <MAC>"), QStringLiteral("--local-ip <ADDR>"), QStringLiteral("--sheet <SHEET.csv>"), QStringLiteral("--parallel <N>"),
                      QStringLiteral("--max-failures <N>"), QStringLiteral("--canary <K>"), QStringLiteral("--journal <FILE>"), QStringLiteral("--reboot-wait <S>"), QStringLiteral("--expect-version <V>"),
                      QStringLiteral("--no-confirm"), QStringLiteral("--force"), QStringLiteral("--history <FILE>")}},
-        {"export", {}},
-        {"diff", {}},
-        {"apply", {QStringLiteral("--selected-all"), QStringLiteral("--sheet <SHEET.csv>"), QStringLiteral("--dry-run"), QStringLiteral("--report <FILE.csv>")}},
+        {"export", {QStringLiteral("--with-identity")}},
+        {"diff", {QStringLiteral("--all")}},
+        {"apply", {QStringLiteral("--selected-all"), QStringLiteral("--sheet <SHEET.csv>"), QStringLiteral("--dry-run"), QStringLiteral("--report <FILE.csv>"),
+                   QStringLiteral("--backup-dir <DIR>"), QStringLiteral("--no-backup")}},
     };
     const QStringList shared{QStringLiteral("--search-word <WORD>"), QStringLiteral("--serial <PORT>"), QStringLiteral("--hosts <LIST>"),
                              QStringLiteral("--json")};

@@ -47,7 +47,7 @@ protected:
         QFile f(AsPath);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
-    // The JSON records on standard output; those of `AsType` with it, else those that say where a backup went left out.
+    // The JSON records on standard output; those of `AsType` with it, else all but warnings, backups and the summary.
     static QList<QJsonObject> JsonLines(const QString& AsOut, const QString& AsType = QString())
     {
         QList<QJsonObject> list;
@@ -55,7 +55,7 @@ protected:
             if (line.startsWith(QLatin1Char('{'))) {
                 const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
                 const QString type = o.value(QStringLiteral("type")).toString();
-                if (AsType.isEmpty() ? type != QLatin1String("backup") : type == AsType)
+                if (AsType.isEmpty() ? !QStringList{QStringLiteral("backup"), QStringLiteral("warning"), QStringLiteral("summary")}.contains(type) : type == AsType)
                     list << o;
             }
         return list;
@@ -125,6 +125,35 @@ TEST_F(CliProfile, ExportThenApplyToAnotherModuleLeavesNothingToDiff)
     const TRun after = Cli({QStringLiteral("diff"), Mod(1), profile, QStringLiteral("--json")});
     EXPECT_RUN(after, 0);
     EXPECT_TRUE(JsonLines(after.sOut).isEmpty()) << after.sOut.toStdString();
+    // The JSON lines of each subcommand: typed records with the shared field names, the summary last.
+    const struct {
+        QStringList args;
+        QString type;  // of the records before the summary
+        QStringList fields;
+    } contract[] = {
+        {{QStringLiteral("export"), Mod(1), dir.filePath(QStringLiteral("json.profile")), QStringLiteral("--json")}, QStringLiteral("value"),
+         {QStringLiteral("mac"), QStringLiteral("ip"), QStringLiteral("name"), QStringLiteral("version"), QStringLiteral("local_ip"), QStringLiteral("command"),
+          QStringLiteral("value"), QStringLiteral("status"), QStringLiteral("line")}},
+        {{QStringLiteral("diff"), Mod(0), profile, QStringLiteral("--json"), QStringLiteral("--all")}, QStringLiteral("difference"),
+         {QStringLiteral("mac"), QStringLiteral("ip"), QStringLiteral("command"), QStringLiteral("value"), QStringLiteral("profile"), QStringLiteral("status")}},
+        {{QStringLiteral("apply"), profile, Mod(1), QStringLiteral("--json"), QStringLiteral("--dry-run")}, QStringLiteral("planned"),
+         {QStringLiteral("mac"), QStringLiteral("ip"), QStringLiteral("command"), QStringLiteral("value")}},
+    };
+    for (const auto& c : contract) {
+        const TRun r = Cli(c.args);
+        const QStringList lines = r.sOut.split(QLatin1Char('\n'), Qt::SkipEmptyParts).filter(QRegularExpression(QStringLiteral("^\\{")));
+        ASSERT_FALSE(lines.isEmpty()) << r.sOut.toStdString();
+        for (const QString& line : lines) {
+            EXPECT_TRUE(line.startsWith(QStringLiteral("{\"type\":"))) << line.toStdString();
+            const QJsonObject o = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (o.value(QStringLiteral("type")).toString() != c.type)
+                continue;
+            for (const QString& f : c.fields)
+                EXPECT_TRUE(o.contains(f)) << f.toStdString() << " in " << line.toStdString();
+        }
+        EXPECT_EQ(QJsonDocument::fromJson(lines.last().toUtf8()).object().value(QStringLiteral("type")).toString(), QStringLiteral("summary"))
+            << r.sOut.toStdString();
+    }
     // With --all the comment lines count too: the other module has its own MAC, name and link.
     const TRun all = Cli({QStringLiteral("diff"), Mod(1), profile, QStringLiteral("--all")});
     EXPECT_RUN(all, 1);
@@ -160,8 +189,8 @@ TEST_F(CliProfile, OneModulesProfileToTenOthersClonesNoIdentityAndNoStaticAddres
     QSet<QString> modules, cmds;
     for (const QJsonObject& o : rows) {
         modules << o.value(QStringLiteral("ip")).toString();
-        cmds << o.value(QStringLiteral("cmd")).toString();
-        EXPECT_EQ(o.value(QStringLiteral("result")).toString(), QStringLiteral("confirmed")) << QJsonDocument(o).toJson().toStdString();
+        cmds << o.value(QStringLiteral("command")).toString();
+        EXPECT_EQ(o.value(QStringLiteral("status")).toString(), QStringLiteral("confirmed")) << QJsonDocument(o).toJson().toStdString();
     }
     EXPECT_EQ(modules.size(), ciModules - 1);
     for (const char* never : {"MID", "WANN", "SOCKLKA", "MAC", "VER"})
@@ -214,9 +243,9 @@ TEST_F(CliProfile, SheetGivesTwentyModulesTheirOwnAddressAndTheReportConfirmsAll
     ASSERT_EQ(rows.size(), ciModules * 4) << r.sOut.toStdString();
     QSet<QString> wanns;
     for (const QJsonObject& o : rows) {
-        EXPECT_EQ(o.value(QStringLiteral("result")).toString(), QStringLiteral("confirmed")) << QJsonDocument(o).toJson().toStdString();
-        EXPECT_EQ(o.value(QStringLiteral("read_back")).toString(), o.value(QStringLiteral("written")).toString());
-        if (o.value(QStringLiteral("cmd")).toString() == QLatin1String("WANN")) {
+        EXPECT_EQ(o.value(QStringLiteral("status")).toString(), QStringLiteral("confirmed")) << QJsonDocument(o).toJson().toStdString();
+        EXPECT_EQ(o.value(QStringLiteral("read_back")).toString(), o.value(QStringLiteral("value")).toString());
+        if (o.value(QStringLiteral("command")).toString() == QLatin1String("WANN")) {
             wanns << o.value(QStringLiteral("read_back")).toString();
             // Each module got the address of its own line.
             const int no = QStringView(o.value(QStringLiteral("ip")).toString()).mid(7).toInt() - 10;
@@ -225,9 +254,9 @@ TEST_F(CliProfile, SheetGivesTwentyModulesTheirOwnAddressAndTheReportConfirmsAll
     }
     EXPECT_EQ(wanns.size(), ciModules);
     // Per module in the command set's order: the sheet's MID first, the profile's DNS after the sheet's WANN.
-    EXPECT_EQ(rows[0].value(QStringLiteral("cmd")).toString(), QStringLiteral("MID"));
-    EXPECT_EQ(rows[1].value(QStringLiteral("cmd")).toString(), QStringLiteral("WANN"));
-    EXPECT_EQ(rows[2].value(QStringLiteral("cmd")).toString(), QStringLiteral("DNS"));
+    EXPECT_EQ(rows[0].value(QStringLiteral("command")).toString(), QStringLiteral("MID"));
+    EXPECT_EQ(rows[1].value(QStringLiteral("command")).toString(), QStringLiteral("WANN"));
+    EXPECT_EQ(rows[2].value(QStringLiteral("command")).toString(), QStringLiteral("DNS"));
 
     const QStringList lines = QString::fromUtf8(Read(report)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(lines.size(), 1 + ciModules * 4);
@@ -285,7 +314,7 @@ TEST_F(CliProfile, SelectedAllWritesEveryModuleThatAnswers)
     const QList<QJsonObject> rows = JsonLines(applied.sOut);
     ASSERT_EQ(rows.size(), 6) << applied.sOut.toStdString();
     for (const QJsonObject& o : rows)
-        EXPECT_EQ(o.value(QStringLiteral("result")).toString(), QStringLiteral("confirmed")) << applied.sOut.toStdString();
+        EXPECT_EQ(o.value(QStringLiteral("status")).toString(), QStringLiteral("confirmed")) << applied.sOut.toStdString();
     for (int lan : {1, 2})
         EXPECT_RUN(Cli({QStringLiteral("diff"), TTwoLanLab::ModuleIp(lan, 0), profile}), 0);
 }
@@ -374,7 +403,7 @@ TEST_F(CliProfile, ABackupOfEachModuleIsKeptAndRestoresIt)
     EXPECT_RUN(applied, 0);
     QStringList files;
     for (const QJsonObject& o : JsonLines(applied.sOut, QStringLiteral("backup")))
-        files << o.value(QStringLiteral("mac")).toString() + QLatin1Char(' ') + o.value(QStringLiteral("file")).toString();
+        files << o.value(QStringLiteral("mac")).toString() + QLatin1Char(' ') + o.value(QStringLiteral("backup_file")).toString();
     ASSERT_EQ(files.size(), 2) << applied.sOut.toStdString();
     const QRegularExpression name(QStringLiteral("^(02A00A01000[AB]) %1/\\1-\\d{8}-\\d{6}\\.profile$").arg(QRegularExpression::escape(backups)));
     for (const QString& f : files)
