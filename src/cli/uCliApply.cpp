@@ -59,7 +59,7 @@ void PrintBackups(TCliContext& ACtx, const std::vector<TBackupResult>& ABackups)
     for (const TBackupResult& b : ABackups) {
         if (ACtx.bJson()) {
             QJsonObject o = TCliJson::ModuleFields(b.Dev);
-            o.insert(QStringLiteral("backup_file"), b.sFile);
+            o.insert(QStringLiteral("file"), b.sFile);
             ACtx.Json().Record(QStringLiteral("backup"), o);
         } else
             ACtx.Out() << "backup of " << b.sMac << " (" << b.sIp << "): " << b.sFile << '\n';

@@ -403,7 +403,7 @@ TEST_F(CliProfile, ABackupOfEachModuleIsKeptAndRestoresIt)
     EXPECT_RUN(applied, 0);
     QStringList files;
     for (const QJsonObject& o : JsonLines(applied.sOut, QStringLiteral("backup")))
-        files << o.value(QStringLiteral("mac")).toString() + QLatin1Char(' ') + o.value(QStringLiteral("backup_file")).toString();
+        files << o.value(QStringLiteral("mac")).toString() + QLatin1Char(' ') + o.value(QStringLiteral("file")).toString();
     ASSERT_EQ(files.size(), 2) << applied.sOut.toStdString();
     const QRegularExpression name(QStringLiteral("^(02A00A01000[AB]) %1/\\1-\\d{8}-\\d{6}\\.profile$").arg(QRegularExpression::escape(backups)));
     for (const QString& f : files)
