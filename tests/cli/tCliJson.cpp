@@ -35,11 +35,18 @@ const QHash<QString, TRecordSchema>& Schema()
         {QStringLiteral("module"), {cModule, {}}},
         {QStringLiteral("value"),
          {With(cModule, {{QStringLiteral("command"), TKind::String}, {QStringLiteral("status"), TKind::String}}),
-          {{QStringLiteral("value"), TKind::String}, {QStringLiteral("message"), TKind::String}, {QStringLiteral("params"), TKind::Object}}}},
+          {{QStringLiteral("value"), TKind::String}, {QStringLiteral("message"), TKind::String}, {QStringLiteral("params"), TKind::Object},
+           {QStringLiteral("line"), TKind::String}}}},
+        {QStringLiteral("difference"),
+         {With(cModule, {{QStringLiteral("command"), TKind::String}, {QStringLiteral("profile"), TKind::String}, {QStringLiteral("status"), TKind::String}}),
+          {{QStringLiteral("value"), TKind::String}, {QStringLiteral("message"), TKind::String}}}},
+        {QStringLiteral("planned"),
+         {With(cModule, {{QStringLiteral("command"), TKind::String}, {QStringLiteral("value"), TKind::String}, {QStringLiteral("send"), TKind::String}}), {}}},
+        {QStringLiteral("backup"), {With(cModule, {{QStringLiteral("file"), TKind::String}}), {}}},
         {QStringLiteral("result"),
          {{{QStringLiteral("status"), TKind::String}},
           With(cModule, {{QStringLiteral("command"), TKind::String}, {QStringLiteral("value"), TKind::String}, {QStringLiteral("message"), TKind::String},
-                         {QStringLiteral("port"), TKind::String}})}},
+                         {QStringLiteral("port"), TKind::String}, {QStringLiteral("read_back"), TKind::String}})}},
         {QStringLiteral("received"), {With(cModule, {{QStringLiteral("value"), TKind::String}}), {}}},
         {QStringLiteral("explain"),
          {{},
@@ -57,12 +64,13 @@ const QHash<QString, TRecordSchema>& Schema()
           {{QStringLiteral("message"), TKind::String}, {QStringLiteral("modules"), TKind::Double}, {QStringLiteral("failed"), TKind::Double},
            {QStringLiteral("saved_to"), TKind::String}, {QStringLiteral("confirmed"), TKind::Double}, {QStringLiteral("transferred"), TKind::Double},
            {QStringLiteral("already_current"), TKind::Double}, {QStringLiteral("interrupted"), TKind::Double},
-           {QStringLiteral("not_started"), TKind::Double}, {QStringLiteral("journal"), TKind::String}}}},
+           {QStringLiteral("not_started"), TKind::Double}, {QStringLiteral("journal"), TKind::String}, {QStringLiteral("compared"), TKind::Double},
+           {QStringLiteral("differing"), TKind::Double}}}},
     };
     return schema;
 }
 
-// The words of "status" in records of one module's command, and of the summary by exit status.
+// The words of "status" of a command read from a module, and of the summary by exit status.
 const QStringList cCommandStatuses{QStringLiteral("ok"), QStringLiteral("failed"), QStringLiteral("timed out"), QStringLiteral("no answer"),
                                    QStringLiteral("not sent")};
 const QStringList cExitWords{QStringLiteral("ok"), QStringLiteral("failed"), QStringLiteral("usage"), QStringLiteral("setup"), QStringLiteral("not saved")};
@@ -103,8 +111,8 @@ QStringList Violations(const QString& AsOut, int AiExit)
             else if (it.value().type() != rule.Optional[it.key()])
                 problems << QStringLiteral("line %1 (%2) has %3 of another kind: %4").arg(i + 1).arg(type, it.key(), line);
         }
-        if ((type == QLatin1String("value") || type == QLatin1String("result")) && o.contains(QStringLiteral("command"))
-            && !cCommandStatuses.contains(o.value(QStringLiteral("status")).toString()))
+        // A read's words; a write's and an upgrade's results have words of their own.
+        if ((type == QLatin1String("value") || type == QLatin1String("difference")) && !cCommandStatuses.contains(o.value(QStringLiteral("status")).toString()))
             problems << QStringLiteral("line %1 has a status outside the words of a command's result: %2").arg(i + 1).arg(line);
         if (type == QLatin1String("summary")) {
             ++summaries;
@@ -164,6 +172,7 @@ TEST_F(CliJson, EverySubcommandWritesRecordsOfTheSchemaEndingWithOneSummary)
                                    QStringLiteral("V2.0.0"), QStringLiteral("--modules"), Mod(1, 5) + QStringLiteral("+3")});
     ASSERT_TRUE(TNetLab::WaitOutput(fwSim, "ready:", 15000)) << TNetLab::Output(fwSim).constData();
     const QStringList history{QStringLiteral("--history"), dir.filePath(QStringLiteral("history.ini"))};
+    const QString profile = dir.filePath(QStringLiteral("gate.profile"));
     const QStringList db{QStringLiteral("--db"), QStringLiteral(ZYK_DATA_DB), QStringLiteral("--json"), QStringLiteral("--interval"), QStringLiteral("200"),
                          QStringLiteral("--resend"), QStringLiteral("1")};
     const QStringList found{QStringLiteral("--wait"), QStringLiteral("30000")};
@@ -184,6 +193,14 @@ TEST_F(CliJson, EverySubcommandWritesRecordsOfTheSchemaEndingWithOneSummary)
         {QStringList{QStringLiteral("send"), Mod(2, 0), QStringLiteral("AT+VER"), QStringLiteral("--until"), QStringLiteral("+VER:"), QStringLiteral("--answer-wait"),
                      QStringLiteral("30000")} + found, 0, "received"},
         {{QStringLiteral("config-mode"), QStringLiteral("--serial"), dir.filePath(QStringLiteral("no-such-port"))}, 3, ""},
+        {QStringList{QStringLiteral("export"), Mod(2, 0), profile} + found, 0, "value"},
+        {QStringList{QStringLiteral("diff"), Mod(2, 0), profile} + found, 0, ""},
+        {QStringList{QStringLiteral("diff"), Mod(1, 1), profile} + found, 1, "difference"},
+        {QStringList{QStringLiteral("apply"), profile, Mod(1, 1), QStringLiteral("--dry-run")} + found, 0, "planned"},
+        {QStringList{QStringLiteral("apply"), profile, Mod(2, 0), QStringLiteral("--backup-dir"), dir.filePath(QStringLiteral("backups"))} + found, 0, "backup"},
+        {QStringList{QStringLiteral("apply"), profile, Mod(2, 0), QStringLiteral("--report"), dir.path(), QStringLiteral("--backup-dir"),
+                     dir.filePath(QStringLiteral("backups"))} + found, 4, "result"},
+        {{QStringLiteral("apply"), dir.path(), Mod(1, 1)}, 2, ""},
         {QStringList{QStringLiteral("upgrade"), QStringLiteral("--mac"), QStringLiteral("02A00A01000F"), QStringLiteral("--ip"), Mod(1, 5),
                      QStringLiteral("--local-ip"), TTwoLanLab::csPcIp1, QStringLiteral("--no-confirm"), fw} + history, 0, "progress"},
         {QStringList{QStringLiteral("upgrade"), QStringLiteral("--sheet"), sheet, QStringLiteral("--reboot-wait"), QStringLiteral("60"), fw} + history, 0, "result"},
