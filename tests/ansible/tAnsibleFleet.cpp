@@ -190,7 +190,8 @@ protected:
                 // Each site host keeps its own files, as separate machines do.
                 const QString own = Path(QStringLiteral("site%1").arg(i + 1));
                 QDir().mkpath(own);
-                hosts += QStringLiteral("    site%1:\n      ansible_host: %2\n      zykcfg_history: %3/FwUpHistory.ini\n      zykcfg_state_dir: %3\n")
+                hosts += QStringLiteral("    site%1:\n      ansible_host: %2\n      zykcfg_history: %3/FwUpHistory.ini\n      zykcfg_state_dir: %3\n"
+                                        "      zykcfg_backup_dir: %3/backups\n")
                              .arg(i + 1)
                              .arg(Sites[i].sSshIp, own);
                 if (i == 1)
@@ -345,6 +346,18 @@ TEST_F(AnsibleFleet, ProfileWrittenWhereItDiffersThenNothingToChangeAndCheckMode
                                               {QStringLiteral("HEARTTM"), QStringLiteral("45")},
                                               {QStringLiteral("UARTFT"), QStringLiteral("100")}};
             EXPECT_EQ(Held(s, MacOf(s.iLan, m), want.keys()), want) << MacOf(s.iLan, m).toStdString();
+        }
+    }
+
+    // Each written module's values before the run were kept, as a profile that restores them.
+    const QJsonObject written = TaskHosts(first.Run, QStringLiteral("The site's modules hold the profile"));
+    for (int i = 0; i < 2; ++i) {
+        const QJsonArray backups = written.value(QStringLiteral("site%1").arg(i + 1)).toObject().value(QStringLiteral("backups")).toArray();
+        EXPECT_EQ(backups.size(), FWork->Sites[i].iModules) << first.sLog.toStdString();
+        for (const QJsonValue& b : backups) {
+            EXPECT_TRUE(b.toString().startsWith(FWork->Path(QStringLiteral("site%1/backups/").arg(i + 1)))) << b.toString().toStdString();
+            const QByteArray kept = ReadFile(b.toString());
+            EXPECT_TRUE(kept.contains("HEARTTM=30\n") && kept.contains("HEARTDT=heart\n")) << b.toString().toStdString() << ":\n" << kept.toStdString();
         }
     }
 
