@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QDir>
 #include <QFileInfo>
-#include <QJsonDocument>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -372,12 +371,6 @@ std::vector<std::vector<TCliResult>> TCliContext::RunOrdersOnEach(const QList<TD
         all.push_back(std::move(results));
     }
     return all;
-}
-
-void TCliContext::PrintJson(const QJsonObject& AObj)
-{
-    FOut << QJsonDocument(AObj).toJson(QJsonDocument::Compact) << '\n';
-    FOut.flush();
 }
 
 QString TCliContext::DevText(const TDevice* ADev)

@@ -114,10 +114,6 @@ public:
     // hint when nothing at all answered.
     void ExplainFailures(bool AbAnyAnswer);
 
-    // A JSON object as one line, as subcommands wrote before the records of uCliJson.h; kept until every
-    // subcommand writes records.
-    void PrintJson(const QJsonObject& AObj);
-
     // Runs the event loop until `APred` holds or `AiMs` passed; returns `APred()`. For conditions no signal
     // tells; wait for a signal with TCliWait.
     static bool WaitFor(const std::function<bool()>& APred, int AiMs);
