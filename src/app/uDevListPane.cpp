@@ -235,7 +235,7 @@ void TDevListPane::ListMouseUp(const QPoint& APos)
 void TDevListPane::ShowRowMenu(const QPoint& APos)
 {
     const QModelIndex index = FView->indexAt(APos);
-    const std::optional<TrLvMenu> menu = index.isValid() ? FLogic->RowMenu(index.row()) : std::nullopt;
+    const std::optional<TrLvMenu> menu = index.isValid() ? FLogic->OpenRowMenu(index.row()) : std::nullopt;
     if (!menu)
         return;
     FRowMenu->clear();

@@ -1,5 +1,6 @@
 #include "uMain.h"
 
+#include "uAccessibleButton.h"
 #include "uAppIcons.h"
 #include "uBatchPanel.h"
 #include "uDevFwUp.h"
@@ -25,11 +26,11 @@
 
 #include <QAction>
 #include <QActionGroup>
-#include <QDesktopServices>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QScreen>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -47,6 +48,7 @@ TfrmMain::~TfrmMain() { FormDestroy(); }
 void TfrmMain::FormCreate()
 {
     UseIconTheme();
+    InstallAccessibleToolButtons();
     resize(1121, 732);
     CreateActions();
     CreatePanes();
@@ -273,10 +275,29 @@ void TfrmMain::ShowBatchPanel(bool AbShow)
 
 void TfrmMain::OpenFwUpWindow(const TrFwUpTarget& ATarget)
 {
+    // The upgrade window opened last and still showing, which the new one cascades from.
+    TFrmDevFwUp* last = nullptr;
+    for (TFrmDevFwUp* open : findChildren<TFrmDevFwUp*>(Qt::FindDirectChildrenOnly))
+        if (open->isVisible())
+            last = open;
     auto* window = new TFrmDevFwUp(FFlow->FwUp().GetFwUpSvr(), FFlow->FwUp().Ini(), this);
     window->ParamInit(ATarget.sFileName, ATarget.sMac, ATarget.sDevIp, ATarget.sLoIp, ATarget.iBindingIndex);
     FFlow->FwUp().FollowUpgrade(window->Logic(), ATarget);
+    if (last)
+        window->move(CascadedPos(last->pos(), window->sizeHint()));
     window->show();
+}
+
+QPoint TfrmMain::CascadedPos(const QPoint& APrevious, const QSize& AFrameSize) const
+{
+    // One title bar down and to the right, so every window's title stays visible; back to the top left of
+    // the screen when the start of the next title bar would leave it.
+    const int step = style()->pixelMetric(QStyle::PM_TitleBarHeight) + 8;
+    const QRect screenArea = screen()->availableGeometry();
+    const QPoint next = APrevious + QPoint(step, step);
+    if (screenArea.contains(QRect(next, QSize(std::min(AFrameSize.width(), 8 * step), step))))
+        return next;
+    return screenArea.topLeft() + QPoint(step, step);
 }
 
 void TfrmMain::ApplyPaneWidths()
@@ -367,7 +388,6 @@ void TfrmMain::WireFlow()
     connect(ActionFwUp, &QAction::triggered, &flow->FwUp(), &TFwUpService::OpenUnlisted);
     connect(devs, &TDevListLogic::UiDebugVisibleChanged, ActionUiDebug, &QAction::setVisible);
     connect(ActionUiDebug, &QAction::triggered, this, &TfrmMain::OpenInspector);
-    connect(devs, &TDevListLogic::OpenUrlRequested, this, [](const QUrl& AUrl) { QDesktopServices::openUrl(AUrl); });
     connect(FSendBox, &TSendBox::TextCommitted, devs, &TDevListLogic::CommitText);
     connect(flow, &TMainFlow::FeatureSwitchesChanged, this, &TfrmMain::ApplyFeatureSwitches);
     connect(flow, &TMainFlow::ActionStatesChanged, this, &TfrmMain::ApplyActionStates);

@@ -103,8 +103,10 @@ private:
     void ApplyActionStates(const TrActionStates& AStates);
     // "Import" down: the batch panel takes the parameter area's place with 24 new rows; up: it goes.
     void ShowBatchPanel(bool AbShow);
-    // A new upgrade window over this one, filled with the target's values.
+    // A new upgrade window over this one, filled with the target's values, cascaded from the last one open.
     void OpenFwUpWindow(const TrFwUpTarget& ATarget);
+    // Where the next cascaded window goes after one at `APrevious`.
+    QPoint CascadedPos(const QPoint& APrevious, const QSize& AFrameSize) const;
     // The designed pane widths (408 | rest | 310 at 1121 pixels), scaled to the window's width.
     void ApplyPaneWidths();
     // Language.ini read, the language menu built and the remembered language chosen.

@@ -29,6 +29,16 @@ struct TResText {
     X(resStatusNetwork, "Network · %1 modules listed, %2 selected", "网络 · 已列出 %1 个模块，选中 %2 个") \
     X(resStatusSerialOpen, "Serial port %1 (%2) · open", "串口 %1（%2）· 已打开") \
     X(resStatusSerialClosed, "Serial port %1 (%2) · closed", "串口 %1（%2）· 已关闭") \
+    X(resLineDataBits, "%1 data bits", "%1 位数据位") \
+    X(resLineStopBit, "%1 stop bit", "%1 位停止位") \
+    X(resLineStopBits, "%1 stop bits", "%1 位停止位") \
+    X(resLineParityNone, "None", "无校验") \
+    X(resLineParityOdd, "Odd", "奇校验") \
+    X(resLineParityEven, "Even", "偶校验") \
+    X(resLineParityMark, "Mark", "标记校验") \
+    X(resLineParitySpace, "Space", "空格校验") \
+    X(resLineNoFlowControl, "no flow control", "无流控") \
+    X(resLineFlowControl, "flow control", "流控") \
     X(resCfgLeftAlone, "it could not be read and no copy of it was made, so it is left as it was", "该文件无法读取且未能另存副本，因此保持原样") \
     X(resFilesInAppDir, "Settings, translations and the command database are kept in the program folder %1.", "设置、翻译和命令数据库保存在程序文件夹 %1。") \
     X(resFilesInUserDir, "The program folder %1 cannot be written: settings, translations and the command database are kept in %2.", "程序文件夹 %1 不可写：设置、翻译和命令数据库保存在 %2。") \

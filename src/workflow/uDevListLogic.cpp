@@ -149,6 +149,14 @@ void TDevListLogic::CommitText(const QString& AsText)
     }
 }
 
+std::optional<TrLvMenu> TDevListLogic::OpenRowMenu(int AiRow)
+{
+    std::optional<TrLvMenu> menu = RowMenu(AiRow);
+    if (menu)
+        FsMenuTitle = menu->sTitle;
+    return menu;
+}
+
 std::optional<TrLvMenu> TDevListLogic::RowMenu(int AiRow) const
 {
     const TDevice* dev = FModel.DevByLvItem(AiRow);
@@ -193,8 +201,8 @@ void TDevListLogic::MenuEntryClicked(const QString& AsMac, int AiEntry)
 
 void TDevListLogic::ReadDevice(TDevice* ADev)
 {
-    if (ISend* send = Send())
-        send->SetCurrentDev(ADev);
+    // The read makes the device current once it accepts it: a refused read leaves the module the grid shows
+    // current, so set-all never writes one module's values to another.
     emit ReadRequested(ADev);
 }
 

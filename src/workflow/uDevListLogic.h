@@ -92,6 +92,11 @@ public:
 
     // The row menu for a row, or nothing for a row without a device.
     std::optional<TrLvMenu> RowMenu(int AiRow) const;
+    // The same as the menu opens: its title is kept, as the plug-in bar's buttons act on the module the
+    // last row menu named.
+    std::optional<TrLvMenu> OpenRowMenu(int AiRow);
+    // The title of the last row menu opened (a MAC); empty before the first.
+    QString sMenuTitle() const { return FsMenuTitle; }
     // Entries after the fixed ones (quick actions, plug-ins), in order; answers the entry's position among
     // them, for SetMenuEntryCaption.
     int AddMenuEntry(const TrLvMenuEntry& AEntry)
@@ -116,7 +121,8 @@ public:
     int iSelectedCount() const;
 
 signals:
-    // Read the device's parameters (the read workflow connects to it); the device is already current.
+    // Read the device's parameters (the read workflow connects to it and makes the device current when it
+    // accepts the read).
     void ReadRequested(TDevice* ADev);
     void OpenUrlRequested(const QUrl& AUrl);
     // Upgrade the device's firmware; the firewall check has passed.
@@ -147,6 +153,7 @@ private:
     std::function<TeFirewallState()> FFirewallCheck;
     QList<TrLvMenuEntry> FExtraEntries;
     QString FsFindText;
+    QString FsMenuTitle;
     int FiCurrentRow = -1;
     bool FbAutoSingle = false;
     bool FbSearchEnabled = true;

@@ -83,8 +83,31 @@ QString TMainFlow::StatusText() const
     if (FSwitch.bNetwork())
         return LoadResText(resStatusNetwork).arg(FDevList.iListedCount()).arg(FDevList.iSelectedCount());
     const TrSerialTexts& t = FSwitch.SerialTexts();
-    const QString line = QStringLiteral("%1, %2, %3, %4, %5").arg(t.sBaud, t.sParity, t.sByteSize, t.sStopBits, t.sFc);
-    return LoadResText(FSwitch.bPortOpen() ? resStatusSerialOpen : resStatusSerialClosed).arg(t.sComName, line);
+    return LoadResText(FSwitch.bPortOpen() ? resStatusSerialOpen : resStatusSerialClosed).arg(t.sComName, SerialLineText(t));
+}
+
+QString TMainFlow::SerialLineText(const TrSerialTexts& ATexts)
+{
+    // The settings are kept by their enumeration names ("_8", "_1_5"); a name not known is shown as it is.
+    static const std::pair<const char*, const TResText*> parities[] = {
+        {"None", &resLineParityNone}, {"Odd", &resLineParityOdd}, {"Even", &resLineParityEven},
+        {"Mark", &resLineParityMark}, {"Space", &resLineParitySpace}};
+    QString parity = ATexts.sParity;
+    for (const auto& [name, text] : parities)
+        if (ATexts.sParity == QLatin1String(name))
+            parity = LoadResText(*text);
+    auto number = [](QString AsName) {
+        if (AsName.startsWith(QLatin1Char('_')))
+            AsName.remove(0, 1);
+        return AsName.replace(QLatin1Char('_'), QLatin1Char('.'));
+    };
+    const QString stopBits = number(ATexts.sStopBits);
+    const QString flow = ATexts.sFc == QLatin1String("NFC") ? LoadResText(resLineNoFlowControl)
+                         : ATexts.sFc == QLatin1String("FC") ? LoadResText(resLineFlowControl)
+                                                             : ATexts.sFc;
+    return QStringList{ATexts.sBaud, parity, LoadResText(resLineDataBits).arg(number(ATexts.sByteSize)),
+                       LoadResText(stopBits == QLatin1String("1") ? resLineStopBit : resLineStopBits).arg(stopBits), flow}
+        .join(QStringLiteral(", "));
 }
 
 void TMainFlow::Refresh()

@@ -67,8 +67,11 @@ public:
 
     const TFeatureSwitches& FeatureSwitches() const { return FSwitches; }
     TrActionStates ActionStates() const;
-    // "Network · 12 listed, 3 selected" or "Serial port ttyS0 (115200, None, _8, _1, NFC) · open".
+    // "Network · 12 listed, 3 selected" or "Serial port ttyS0 (115200, None, 8 data bits, 1 stop bit, no flow
+    // control) · open".
     QString StatusText() const;
+    // The line settings as a user reads them, in the active language.
+    static QString SerialLineText(const TrSerialTexts& ATexts);
 
 signals:
     void FeatureSwitchesChanged(const TFeatureSwitches& ASwitches);

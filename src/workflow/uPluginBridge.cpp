@@ -100,8 +100,8 @@ void TPluginBridge::BuildToolBarButtons()
 
 TDevice* TPluginBridge::ToolBarDevice() const
 {
-    ISend* send = FHub.Send();
-    return send ? send->GetCurrentDev() : nullptr;
+    // On the network the module the last row menu was opened on, whichever module the grid shows.
+    return DeviceByMac(FDevList.sMenuTitle());
 }
 
 TDevice* TPluginBridge::DeviceByMac(const QString& AsMac) const

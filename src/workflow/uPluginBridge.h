@@ -50,8 +50,8 @@ public:
 public slots:
     // Makes the buttons of bar services not seen before and refreshes every button's caption.
     void BuildToolBarButtons();
-    // A bar button was clicked: its window opens for the serial module (serial port) or the current module
-    // (network) once the click's handling is over.
+    // A bar button was clicked: its window opens for the serial module (serial port) or the module the last
+    // row menu was opened on (network) once the click's handling is over.
     void ToolBarButtonClicked(int AiIndex);
 
 signals:

@@ -312,6 +312,38 @@ TEST(DevFwUpFromMainWindow, TheRowMenuOpensAWindowForItsModuleAndFwUpdateOneForA
     EXPECT_TRUE(run.Shutdown());
 }
 
+TEST(DevFwUpFromMainWindow, SeveralWindowsCascadeSoThatEachTitleShows)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZYK_DATA_DB), dir.filePath(QStringLiteral("data.db"))));
+    TAppRun run(dir.path());
+    run.Start();  // not shown: no transport is switched on
+    TfrmMain& main = *run.MainForm();
+    main.Flow()->FwUp().SetFirewallCheck([] { return fsOpen; });
+    QList<QPoint> places;
+    for (int i = 0; i < 3; ++i) {
+        main.ActionFwUp->trigger();
+        const QList<TFrmDevFwUp*> windows = main.findChildren<TFrmDevFwUp*>();
+        ASSERT_EQ(windows.size(), i + 1);
+        places << windows.last()->pos();
+    }
+    for (int i = 1; i < places.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QPoint step = places[i] - places[i - 1];
+        EXPECT_GE(step.x(), 20) << "each window one title bar right of the one before";
+        EXPECT_EQ(step.y(), step.x());
+    }
+    // With the last one closed, the next takes its place again.
+    main.findChildren<TFrmDevFwUp*>().last()->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main.findChildren<TFrmDevFwUp*>().size() == 2; }, 5000));
+    main.ActionFwUp->trigger();
+    EXPECT_EQ(main.findChildren<TFrmDevFwUp*>().last()->pos(), places[2]);
+    for (TFrmDevFwUp* window : main.findChildren<TFrmDevFwUp*>())
+        window->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main.findChildren<TFrmDevFwUp*>().isEmpty(); }, 5000));
+    EXPECT_TRUE(run.Shutdown());
+}
+
 TEST(DevFwUpService, WindowsOpenWithTheModulesValuesOrEmptyForAModuleNotListed)
 {
     TIniFwUp ini;

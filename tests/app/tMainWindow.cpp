@@ -19,6 +19,13 @@
 #include "uRichEditCtrl.h"
 
 #include <QAccessible>
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QDesktopServices>
+#include <QMenu>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTimer>
 #include <QAction>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -35,6 +42,53 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// Counts the pages the program asks the desktop to open.
+class TUrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> Urls;
+public slots:
+    void Open(const QUrl& AUrl) { Urls << AUrl; }
+};
+
+// The enabled, visible push and tool buttons of a window whose accessible actions lack "Press".
+QStringList ButtonsWithoutPress(QWidget& AWindow)
+{
+    QStringList missing;
+    for (QAbstractButton* b : AWindow.findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(&AWindow) || !b->isEnabled() || qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b))
+            continue;
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(b);
+        if (!face || !face->actionInterface() ||
+            !face->actionInterface()->actionNames().contains(QAccessibleActionInterface::pressAction()))
+            missing << b->objectName() + QLatin1Char('/') + b->text();
+    }
+    return missing;
+}
+
+QAccessibleActionInterface* Actions(QWidget* AWidget)
+{
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(AWidget);
+    return face ? face->actionInterface() : nullptr;
+}
+
+// Does an accessible action and answers the pop-up it opened (closed again at once), or null.
+QWidget* PopupOpenedBy(QAccessibleActionInterface* AActions, const QString& AsAction)
+{
+    QPointer<QWidget> opened;
+    QTimer closer;
+    // A menu runs its own event loop: the timer fires inside it.
+    closer.callOnTimeout([&] {
+        if (QWidget* popup = QApplication::activePopupWidget()) {
+            opened = popup;
+            popup->close();
+        }
+    });
+    closer.start(0);
+    AActions->doAction(AsAction);
+    return QTest::qWaitFor([&] { return !opened.isNull(); }, 3000) ? opened.data() : nullptr;
+}
 
 class MainWindow : public TWindowLabTest {
 protected:
@@ -335,3 +389,83 @@ TEST_F(MainWindow, AClickOnAModuleShowsItsParametersAndImportSwapsInTheBatchPane
     EXPECT_TRUE(w.ParamGrid()->isVisible());
     EXPECT_TRUE(run.Shutdown());
 }
+
+TEST_F(MainWindow, OpenWebPageOpensTheModulesPageOnce)
+{
+    ASSERT_TRUE(StartSim(1, 1, {QStringLiteral("--module"), TTwoLanLab::ModuleIp(1, 0)}));
+    TUrlCatcher catcher;
+    QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "Open");
+    TAppRun run(dir.path());
+    run.Start();
+    TfrmMain& w = *run.MainForm();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    w.ActionSearch->trigger();
+    QTableView* list = w.DevListPane()->ListView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 1; }, 5000));
+    const QPoint at = list->visualRect(list->model()->index(0, 2)).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, list->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list->viewport(), &event);
+    QMenu* menu = w.DevListPane()->RowMenu();
+    QAction* web = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == LoadResText(resCptLvMenuWeb))
+            web = a;
+    ASSERT_NE(web, nullptr);
+    web->trigger();
+    menu->close();
+    QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+    EXPECT_EQ(catcher.Urls, QList<QUrl>{QUrl(QStringLiteral("http://") + TTwoLanLab::ModuleIp(1, 0))});
+    EXPECT_TRUE(run.Shutdown());
+}
+
+TEST_F(MainWindow, EveryButtonOffersItsPressThroughAccessibilityInBothModes)
+{
+    SKIP_UNLESS_SOCAT();
+    ASSERT_TRUE(StartSim(1, 1, {QStringLiteral("--module"), TTwoLanLab::ModuleIp(1, 0)}));
+    TPtySim serial({}, QStringLiteral(ZYK_DATA_DB));
+    ASSERT_TRUE(serial.IsOk()) << serial.sError().toStdString();
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ZYK_DATA_DB), dir.filePath("data.db")));
+    TAppRun run(dir.path());
+    run.Start();
+    TfrmMain& w = *run.MainForm();
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QToolBar* bar = w.findChild<QToolBar*>("MainToolBar");
+    const QString press = QAccessibleActionInterface::pressAction();
+    const QString showMenu = QAccessibleActionInterface::showMenuAction();
+
+    // Network: the search button's main part searches, its drop-down part shows the search settings.
+    ASSERT_TRUE(w.bNetwork());
+    EXPECT_EQ(ButtonsWithoutPress(w), QStringList());
+    QAccessibleActionInterface* search = Actions(bar->widgetForAction(w.ActionSearch));
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(search->actionNames().mid(0, 2), (QStringList{press, showMenu}));
+    EXPECT_EQ(PopupOpenedBy(search, showMenu), w.TransportBar()->SearchMenu());
+    search->doAction(press);
+    QTableView* list = w.DevListPane()->ListView();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->model()->rowCount() == 1; }, 5000)) << "the press searched";
+    // "Language" drops its menu down when pressed, as a click does.
+    QAccessibleActionInterface* language = Actions(bar->widgetForAction(w.ActionLanguage));
+    ASSERT_NE(language, nullptr);
+    EXPECT_EQ(PopupOpenedBy(language, press), w.LanguageMenu());
+    EXPECT_EQ(PopupOpenedBy(language, showMenu), w.LanguageMenu());
+
+    // Serial: the port button's main part opens the port, its drop-down part shows the line settings.
+    w.ActionUseUart->trigger();
+    ASSERT_FALSE(w.bNetwork());
+    TrSerialTexts texts;
+    texts.sComName = serial.sPort();
+    w.TransportBar()->SetSerialTexts(texts);
+    EXPECT_EQ(ButtonsWithoutPress(w), QStringList());
+    QAccessibleActionInterface* port = Actions(w.TransportBar()->PortButton());
+    ASSERT_NE(port, nullptr);
+    EXPECT_EQ(port->actionNames().mid(0, 2), (QStringList{press, showMenu}));
+    EXPECT_EQ(PopupOpenedBy(port, showMenu), w.TransportBar()->SerialMenu());
+    port->doAction(press);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.Flow()->Switch().bPortOpen(); }, 5000)) << "the press opened the port";
+    EXPECT_EQ(ButtonsWithoutPress(w), QStringList()) << "with the port open";
+    EXPECT_TRUE(run.Shutdown());
+}
+
+#include "tMainWindow.moc"

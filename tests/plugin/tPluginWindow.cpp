@@ -340,12 +340,14 @@ TEST_F(PluginWindow, TheExampleTerminalAppearsInTheMenuAndOnTheBarAndTalksToItsM
     EXPECT_FALSE(Received(1).contains(QStringLiteral("AT+UNHEARD\\r\\n")));
     manager.Unsubscribe(dev2dll, &probe);
 
-    // The bar button: a window for the module read last, told only its MAC.
+    // The bar button: a window for the module the last row menu named (module 1, though module 0 was read
+    // last and the grid shows it), told only its MAC.
     WithPluginWindow([&] { QTest::mouseClick(button, Qt::LeftButton); }, [&](QDialog& AWindow) {
-        EXPECT_TRUE(AWindow.windowTitle().endsWith(Module(0)->DsMac())) << AWindow.windowTitle().toStdString();
-        EXPECT_NE(Module(0)->NotifyId(), -1);
+        EXPECT_TRUE(AWindow.windowTitle().endsWith(mac1)) << AWindow.windowTitle().toStdString();
+        EXPECT_NE(Module(1)->NotifyId(), -1);
+        EXPECT_EQ(Module(0)->NotifyId(), -1);
     });
-    EXPECT_EQ(Module(0)->NotifyId(), -1);
+    EXPECT_EQ(Module(1)->NotifyId(), -1);
 }
 
 TEST_F(PluginWindow, RequestsFromAPluginActByKindOnTheModuleTheirNameNames)
@@ -493,7 +495,8 @@ TEST_F(PluginWindow, ServicesBecomeEntriesAndButtonsByPositionAndCaptionAndOpenF
     EXPECT_EQ(formOnly.iShown, 0);
     EXPECT_EQ(services[3]->iShown, 1) << "opened once, by its own entry";
 
-    // Bar: buttons by the reply's name, else the service's name; a click tells the module read last its MAC only.
+    // Bar: buttons by the reply's name, else the service's name; a click tells the module the last row menu
+    // named (module 1, not module 0 read since) its MAC only.
     ReadModule(0);
     const QStringList items = BarItems();
     ASSERT_GE(items.size(), 4);
@@ -509,7 +512,7 @@ TEST_F(PluginWindow, ServicesBecomeEntriesAndButtonsByPositionAndCaptionAndOpenF
     EXPECT_EQ(closed.at(0).at(0).toString(), bar);
     EXPECT_EQ(closed.at(0).at(1).toInt(), 1);
     EXPECT_EQ(services[5]->iShown, 1);
-    EXPECT_EQ(services[5]->SetMessageValues(), QStringList{QStringLiteral("MAC=") + Module(0)->DsMac()});
+    EXPECT_EQ(services[5]->SetMessageValues(), QStringList{QStringLiteral("MAC=") + Module(1)->DsMac()});
     EXPECT_TRUE(services[5]->bHeardWhileShown);
     EXPECT_EQ(services[4]->iShown, 0);
 }

@@ -192,7 +192,7 @@ TEST_F(DevList, ClickInTheFirstColumnTogglesAndElsewhereReads)
     logic.LeftClick(1, TDevListModel::lcIp);
     ASSERT_EQ(read.size(), 1);
     EXPECT_EQ(read[0][0].value<TDevice*>(), b);
-    EXPECT_EQ(trx->GetCurrentDev(), b);
+    EXPECT_EQ(trx->GetCurrentDev(), nullptr) << "the read makes the device current once it accepts it, not the click";
     EXPECT_FALSE(b->DbChecked());
     EXPECT_EQ(logic.iCurrentRow(), 1);
 
@@ -258,8 +258,7 @@ TEST_F(DevList, SelectAllOnAnEmptyListChangesNothing)
 
 TEST_F(DevList, ClearEmptiesTheGridFirstThenTheListAndTheDevices)
 {
-    Answer(10);
-    logic.LeftClick(0, TDevListModel::lcIp);
+    trx->SetCurrentDev(Answer(10));  // as an accepted read leaves it
     ASSERT_NE(trx->GetCurrentDev(), nullptr);
     int rowsWhenGridCleared = -1;
     QObject::connect(&logic, &TDevListLogic::ClearGridRequested, [&] { rowsWhenGridCleared = model.rowCount(); });

@@ -2,6 +2,7 @@
 // over the network (simulated modules in a throwaway lab) and over a serial line (the simulator on a
 // pseudo-terminal).
 #include "uDmDatabase.h"
+#include "uLanguageKit.h"
 #include "uMainFlow.h"
 #include "uNetTestKit.h"
 #include "uPtyKit.h"
@@ -102,10 +103,34 @@ TEST(MainFlowSerial, SerialActionsFollowThePortAndTheStatusNamesIt)
         EXPECT_EQ(s.bEnCfg, r.bOpen);
         EXPECT_EQ(s.bEntm, r.bOpen);
         EXPECT_EQ(rig.Flow->StatusText(), LoadResText(r.bOpen ? resStatusSerialOpen : resStatusSerialClosed)
-                                              .arg(sim.sPort(), QStringLiteral("115200, None, _8, _1, NFC")));
+                                              .arg(sim.sPort(), QStringLiteral("115200, None, 8 data bits, 1 stop bit, no flow control")));
         EXPECT_EQ(rig.Statuses.last(), rig.Flow->StatusText());
     }
     rig.Flow->Hub().SetTrx(nullptr);
+}
+
+TEST(MainFlowStatus, TheLineSettingsReadAsAUserSaysThemInBothLanguages)
+{
+    struct TRow {
+        TrSerialTexts Texts;
+        const char* sEnglish;
+        const char* sChinese;
+    };
+    const TRow rows[] = {
+        {{}, "115200, None, 8 data bits, 1 stop bit, no flow control", "115200, 无校验, 8 位数据位, 1 位停止位, 无流控"},
+        {{QStringLiteral("ttyS1"), QStringLiteral("9600"), QStringLiteral("Even"), QStringLiteral("_7"), QStringLiteral("_1_5"), QStringLiteral("FC")},
+         "9600, Even, 7 data bits, 1.5 stop bits, flow control", "9600, 偶校验, 7 位数据位, 1.5 位停止位, 流控"},
+        {{QStringLiteral("ttyS1"), QStringLiteral("38400"), QStringLiteral("Space"), QStringLiteral("_5"), QStringLiteral("_2"), QStringLiteral("NFC")},
+         "38400, Space, 5 data bits, 2 stop bits, no flow control", "38400, 空格校验, 5 位数据位, 2 位停止位, 无流控"},
+    };
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(r.sEnglish);
+        UseChineseTexts(false);
+        EXPECT_EQ(TMainFlow::SerialLineText(r.Texts), QString::fromUtf8(r.sEnglish));
+        UseChineseTexts(true);
+        EXPECT_EQ(TMainFlow::SerialLineText(r.Texts), QString::fromUtf8(r.sChinese));
+    }
+    UseChineseTexts(false);
 }
 
 TEST_F(MainFlowNet, AClickReadsTheModuleIntoTheGridAndAFailedWriteMarksOnlyItsRow)
@@ -141,5 +166,38 @@ TEST_F(MainFlowNet, AClickReadsTheModuleIntoTheGridAndAFailedWriteMarksOnlyItsRo
         return devs.Model()->index(bad, 0).data(TDevListModel::lrImageIndex).toInt() == TDevListModel::liSetFailed;
     }, 10000));
     EXPECT_EQ(devs.Model()->index(good, 0).data(TDevListModel::lrImageIndex).toInt(), TDevListModel::liSelected);
+    rig.Flow->Stop();
+}
+
+TEST_F(MainFlowNet, ARefusedReadLeavesTheModuleTheGridShowsCurrent)
+{
+    ASSERT_TRUE(StartSim(1, 2, {QStringLiteral("--modules"), TTwoLanLab::ModuleIp(1, 0) + QStringLiteral("+2")}));
+    EnterPc();
+    TFlowRig rig;
+    ASSERT_TRUE(rig.Make());
+    rig.Flow->Start();
+    TDevListLogic& devs = rig.Flow->DevList();
+    devs.Search();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return devs.iListedCount() == 2; }, 5000));
+    TDevice* a = devs.Model()->DevByLvItem(0);
+    TDevice* b = devs.Model()->DevByLvItem(1);
+    QSignalSpy rebuilt(&rig.Flow->Read(), &TParamRead::GridRebuilt);
+
+    // A, then B, then A again while A's read still has orders queued: the last click is refused.
+    devs.LeftClick(0, TDevListModel::lcIp);
+    devs.LeftClick(1, TDevListModel::lcIp);
+    ASSERT_FALSE(a->Queue().isEmpty()) << "A's read must still be running for the third click";
+    devs.LeftClick(0, TDevListModel::lcIp);
+    EXPECT_EQ(rig.View.CountEntries(QString(), TParamRead::csPleaseWait), 1);
+    ASSERT_EQ(rebuilt.size(), 2);
+    EXPECT_EQ(rebuilt.last()[0].value<TDevice*>(), b) << "the grid shows B";
+    EXPECT_EQ(rig.Flow->Hub().Send()->GetCurrentDev(), b) << "and B stays the module set-all writes to";
+
+    // Once A's read is over, a click on A reads it and makes it current.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a->Queue().isEmpty() && b->Queue().isEmpty(); }, 15000));
+    devs.LeftClick(0, TDevListModel::lcIp);
+    ASSERT_EQ(rebuilt.size(), 3);
+    EXPECT_EQ(rebuilt.last()[0].value<TDevice*>(), a);
+    EXPECT_EQ(rig.Flow->Hub().Send()->GetCurrentDev(), a);
     rig.Flow->Stop();
 }
