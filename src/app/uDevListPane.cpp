@@ -5,6 +5,8 @@
 
 #include <QCheckBox>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -65,7 +67,7 @@ TDevListPane::TDevListPane(TDevListLogic* ALogic, QWidget* AParent) : QGroupBox(
 
     FView = new QTableView(this);
     FView->setObjectName(QStringLiteral("cxListViewDevs"));
-    FView->setModel(FLogic->Model());
+    FView->setModel(FLogic->SortedModel());
     FView->setFrameShape(QFrame::NoFrame);
     FView->setSelectionBehavior(QAbstractItemView::SelectRows);
     FView->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -82,6 +84,14 @@ TDevListPane::TDevListPane(TDevListLogic* ALogic, QWidget* AParent) : QGroupBox(
     FView->viewport()->installEventFilter(this);
     FView->installEventFilter(this);
     ApplyColumnWidths();
+    // A click on a header sorts by that column, the next one the other way, the third back to arrival order.
+    QHeaderView* header = FView->horizontalHeader();
+    header->setSortIndicator(-1, Qt::AscendingOrder);
+    header->setSortIndicatorShown(true);
+    header->setSortIndicatorClearable(true);
+    FView->setSortingEnabled(true);
+    header->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(header, &QWidget::customContextMenuRequested, this, &TDevListPane::ShowHeaderMenu);
     layout->addWidget(FView, 1);
 
     auto* buttons = new QHBoxLayout;
@@ -106,6 +116,11 @@ TDevListPane::TDevListPane(TDevListLogic* ALogic, QWidget* AParent) : QGroupBox(
 
     FRowMenu = new QMenu(this);
     FRowMenu->setObjectName(QStringLiteral("dxBarPopupMenuLv"));
+    FHeaderMenu = new QMenu(this);
+    FHeaderMenu->setObjectName(QStringLiteral("LvHeaderMenu"));
+    FChooser = [this](const QString& AsTitle, const QString& AsFilter) {
+        return QFileDialog::getSaveFileName(window(), AsTitle, QString(), AsFilter);
+    };
 
     BuildImages();
     Retranslate();
@@ -120,14 +135,14 @@ TDevListPane::TDevListPane(TDevListLogic* ALogic, QWidget* AParent) : QGroupBox(
     connect(FAutoSingle, &QCheckBox::toggled, FLogic, &TDevListLogic::setbAutoSingle);
     connect(FView, &QWidget::customContextMenuRequested, this, &TDevListPane::ShowRowMenu);
     connect(FView->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-            [this](const QModelIndex& ACurrent) { FLogic->setiCurrentRow(ACurrent.isValid() ? ACurrent.row() : -1); });
+            [this](const QModelIndex& ACurrent) { FLogic->setiCurrentRow(SourceRow(ACurrent)); });
     connect(FLogic, &TDevListLogic::CurrentRowChanged, this, [this](int AiRow) {
         if (AiRow < 0) {
             FView->clearSelection();
             FView->selectionModel()->clearCurrentIndex();
             return;
         }
-        const QModelIndex index = FView->model()->index(AiRow, TDevListModel::lcIp);
+        const QModelIndex index = FView->model()->index(FLogic->SortedModel()->ShownRow(AiRow), TDevListModel::lcIp);
         FView->selectionModel()->setCurrentIndex(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
         FView->scrollTo(index);
     });
@@ -170,8 +185,11 @@ void TDevListPane::ApplyColumnWidths()
             header->resizeSection(col, std::max(width, header->minimumSectionSize()));
         }
     }
-    // The sixth column has width 0 and shows nothing: hidden.
+    // The sixth column has width 0 and shows nothing: hidden. The optional ones wait for the header's menu.
     FView->setColumnHidden(TDevListModel::lcOp, true);
+    for (int col = 0; col < TDevListModel::lcCount; ++col)
+        if (TDevListModel::IsOptionalColumn(col))
+            FView->setColumnHidden(col, true);
 }
 
 void TDevListPane::Retranslate()
@@ -207,7 +225,7 @@ bool TDevListPane::eventFilter(QObject* AWatched, QEvent* AEvent)
     } else if (AWatched == FView && AEvent->type() == QEvent::KeyPress) {
         // From the keyboard, Space is a click in the first column and Enter a click on the row's text.
         const int key = static_cast<QKeyEvent*>(AEvent)->key();
-        const int row = FView->currentIndex().row();
+        const int row = SourceRow(FView->currentIndex());
         if (row >= 0 && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter)) {
             FLogic->LeftClick(row, key == Qt::Key_Space ? TDevListModel::lcSel : TDevListModel::lcIp);
             return true;
@@ -227,15 +245,16 @@ void TDevListPane::ListMouseUp(const QPoint& APos)
     if (!index.isValid())
         return;
     QList<int> widths;
+    const QHeaderView* header = FView->horizontalHeader();
     for (int col = 0; col < TDevListModel::lcCount; ++col)
-        widths.append(FView->horizontalHeader()->sectionSize(col));
-    FLogic->LeftClick(index.row(), TDevListLogic::LvColumnAtX(widths, APos.x(), FView->horizontalHeader()->offset()));
+        widths.append(header->isSectionHidden(col) ? 0 : header->sectionSize(col));
+    FLogic->LeftClick(SourceRow(index), TDevListLogic::LvColumnAtX(widths, APos.x(), header->offset()));
 }
 
 void TDevListPane::ShowRowMenu(const QPoint& APos)
 {
     const QModelIndex index = FView->indexAt(APos);
-    const std::optional<TrLvMenu> menu = index.isValid() ? FLogic->OpenRowMenu(index.row()) : std::nullopt;
+    const std::optional<TrLvMenu> menu = index.isValid() ? FLogic->OpenRowMenu(SourceRow(index)) : std::nullopt;
     if (!menu)
         return;
     FRowMenu->clear();
@@ -253,4 +272,52 @@ void TDevListPane::ShowRowMenu(const QPoint& APos)
         connect(entry, &QAction::triggered, this, [this, mac, i] { FLogic->MenuEntryClicked(mac, i); });
     }
     FRowMenu->popup(FView->viewport()->mapToGlobal(APos));
+}
+
+int TDevListPane::SourceRow(const QModelIndex& AShown) const
+{
+    return AShown.isValid() ? FLogic->SortedModel()->SourceRow(AShown.row()) : -1;
+}
+
+void TDevListPane::SetColumnShown(int AiColumn, bool AbShown)
+{
+    if (!TDevListModel::IsOptionalColumn(AiColumn))
+        return;
+    FView->setColumnHidden(AiColumn, !AbShown);
+    if (AbShown && FView->columnWidth(AiColumn) < TDevListModel::ColumnWidth(AiColumn))
+        FView->setColumnWidth(AiColumn, TDevListModel::ColumnWidth(AiColumn));
+}
+
+void TDevListPane::ShowHeaderMenu(const QPoint& APos)
+{
+    FHeaderMenu->clear();
+    const QAbstractItemModel* model = FView->model();
+    for (int col = 0; col < TDevListModel::lcCount; ++col) {
+        if (!TDevListModel::IsOptionalColumn(col))
+            continue;
+        QAction* entry = FHeaderMenu->addAction(model->headerData(col, Qt::Horizontal).toString());
+        entry->setCheckable(true);
+        entry->setChecked(!FView->isColumnHidden(col));
+        connect(entry, &QAction::toggled, this, [this, col](bool AbShown) { SetColumnShown(col, AbShown); });
+    }
+    FHeaderMenu->popup(FView->horizontalHeader()->mapToGlobal(APos));
+}
+
+void TDevListPane::AddExportEntry()
+{
+    FLogic->AddMenuEntry({{}, {}, [this](TDevice*) { ExportList(); }, &resCptLvMenuExportList});
+}
+
+void TDevListPane::ExportList()
+{
+    const QString file = FChooser(LoadResText(resCptLvMenuExportList), LoadResText(resDevListFileFilter));
+    if (file.isEmpty())
+        return;
+    QString error;
+    if (!FLogic->SaveList(file, error)) {
+        ShowWarning(error);
+        emit ExportFinished(false, error);
+        return;
+    }
+    emit ExportFinished(true, LoadResText(resDevListSaved).arg(FLogic->iListedCount()).arg(QDir::toNativeSeparators(file)));
 }

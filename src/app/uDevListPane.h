@@ -1,9 +1,12 @@
 #pragma once
 // TDevListPane: the device list pane ("设备列表"): the find box, the list and the selection buttons. It shows
-// TDevListLogic's model and forwards every user action to the logic; it decides nothing itself.
+// TDevListLogic's rows in the order a header click chose and forwards every user action to the logic with the
+// row's number in the logic's model; it decides nothing itself. The header's menu shows or hides the optional
+// columns; the row menu's "Export device list…" saves the rows as shown.
 #include "uDevListLogic.h"
 
 #include <QGroupBox>
+#include <functional>
 
 class QCheckBox;
 class QLineEdit;
@@ -26,11 +29,26 @@ public:
     QCheckBox* AutoSingleBox() const { return FAutoSingle; }
     // The row menu as last built (its first action is the title line); null before the first one.
     QMenu* RowMenu() const { return FRowMenu; }
+    // The header's menu as last opened: one checkable entry per optional column.
+    QMenu* HeaderMenu() const { return FHeaderMenu; }
+    void SetColumnShown(int AiColumn, bool AbShown);
+
+    // Asks where to save; empty when the user cancels. A file dialog unless replaced (tests).
+    using TFileChooser = std::function<QString(const QString& AsTitle, const QString& AsFilter)>;
+    void setFileChooser(TFileChooser AChooser) { FChooser = std::move(AChooser); }
+    // Adds "Export device list…" to the row menu (the window calls it after its other own entries).
+    void AddExportEntry();
+    // Asks for a file and saves every row there, in the shown order.
+    void ExportList();
 
     // Captions follow the active language again.
     void Retranslate();
 
     void ShowWarning(const QString& AsText) override;
+
+signals:
+    // An export ended: AsMessage says where the rows went or why they could not.
+    void ExportFinished(bool AbSaved, const QString& AsMessage);
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
@@ -40,6 +58,9 @@ private:
     void ApplyColumnWidths();
     void ListMouseUp(const QPoint& APos);
     void ShowRowMenu(const QPoint& APos);
+    void ShowHeaderMenu(const QPoint& APos);
+    // The logic's row for a row shown in the view, -1 for none.
+    int SourceRow(const QModelIndex& AShown) const;
 
     TDevListLogic* FLogic;
     QLineEdit* FFindEdit = nullptr;
@@ -50,4 +71,6 @@ private:
     QPushButton* FInvert = nullptr;
     QCheckBox* FAutoSingle = nullptr;
     QMenu* FRowMenu = nullptr;
+    QMenu* FHeaderMenu = nullptr;
+    TFileChooser FChooser;
 };

@@ -379,6 +379,10 @@ void TfrmMain::WireFlow()
     connect(&flow->Grid(), &TParamGridModel::QuickBarVisibleChanged, FQuickBar, &QWidget::setVisible);
     connect(FQuickBar, &TQuickBar::SetAllClicked, &flow->Write(), &TParamWrite::SetAll);
     FProfileActions = new TProfileActions(*flow, *FDb, FMainLog.get(), this);
+    FDevPane->AddExportEntry();
+    connect(FDevPane, &TDevListPane::ExportFinished, this, [this](bool AbSaved, const QString& AsMessage) {
+        AbSaved ? FMainLog->AddOk(AsMessage) : FMainLog->AddWarn(AsMessage);
+    });
     WireQuickActions();
     WirePluginButtons();
     connect(ActionImport, &QAction::toggled, this, &TfrmMain::ShowBatchPanel);

@@ -39,6 +39,13 @@ struct TResText {
     X(resLineParitySpace, "Space", "空格校验") \
     X(resLineNoFlowControl, "no flow control", "无流控") \
     X(resLineFlowControl, "flow control", "流控") \
+    X(resCptLvDevLocal, "Local address", "本机地址") \
+    X(resCptLvDevLastSeen, "Last seen", "最近应答") \
+    X(resCptLvMenuExportList, "Export device list…", "导出设备列表…") \
+    X(resDevListFileFilter, "Device lists (*.csv);;All files (*)", "设备列表 (*.csv);;所有文件 (*)") \
+    X(resDevListSaved, "%1 modules saved to %2", "已将 %1 个模块保存到 %2") \
+    X(resDevListNotSaved, "The device list could not be saved to %1: %2", "设备列表无法保存到 %1：%2") \
+    X(resDevListIsFolder, "a folder of that name is there", "该位置是一个文件夹") \
     X(resCfgLeftAlone, "it could not be read and no copy of it was made, so it is left as it was", "该文件无法读取且未能另存副本，因此保持原样") \
     X(resFilesInAppDir, "Settings, translations and the command database are kept in the program folder %1.", "设置、翻译和命令数据库保存在程序文件夹 %1。") \
     X(resFilesInUserDir, "The program folder %1 cannot be written: settings, translations and the command database are kept in %2.", "程序文件夹 %1 不可写：设置、翻译和命令数据库保存在 %2。") \

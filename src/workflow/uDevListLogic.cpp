@@ -1,9 +1,14 @@
 #include "uDevListLogic.h"
 
 #include "uDevice.h"
+#include "uProvisionSheet.h"
 #include "uPublic.h"
 #include "uResText.h"
 #include "uSendHub.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
 
 namespace {
 // Upper-cases the ASCII letters a to z only, as the find box compares.
@@ -115,12 +120,12 @@ bool TDevListLogic::RowMatches(int AiRow, const QString& AsUpper) const
     return AsciiUpper(items).contains(AsUpper);
 }
 
-bool TDevListLogic::FindFrom(int AiFrom)
+bool TDevListLogic::FindFrom(int AiFromShown)
 {
     const QString upper = AsciiUpper(FsFindText);
-    const int count = FModel.rowCount();
-    for (int row = AiFrom; row < count; ++row)
-        if (RowMatches(row, upper)) {
+    const int count = FSorted.rowCount();
+    for (int shown = std::max(AiFromShown, 0); shown < count; ++shown)
+        if (const int row = FSorted.SourceRow(shown); RowMatches(row, upper)) {
             setiCurrentRow(row);
             return true;
         }
@@ -136,7 +141,7 @@ void TDevListLogic::FindTextChanged(const QString& AsText)
     FindFrom(0);
 }
 
-void TDevListLogic::FindNext() { FindFrom(FiCurrentRow + 1); }
+void TDevListLogic::FindNext() { FindFrom(FiCurrentRow < 0 ? 0 : FSorted.ShownRow(FiCurrentRow) + 1); }
 
 void TDevListLogic::CommitText(const QString& AsText)
 {
@@ -241,6 +246,38 @@ int TDevListLogic::iSelectedCount() const
     for (int row = 0; row < FModel.rowCount(); ++row)
         n += FModel.bChecked(row) ? 1 : 0;
     return n;
+}
+
+QByteArray TDevListLogic::ListCsv() const
+{
+    QString csv = QStringLiteral("mac,ip,name,version,local_ip\n");
+    for (int shown = 0; shown < FSorted.rowCount(); ++shown) {
+        const TDevice* dev = FModel.DevByLvItem(FSorted.SourceRow(shown));
+        if (!dev)
+            continue;
+        csv += QStringList{TProvisionSheet::CsvField(dev->DsMac()), TProvisionSheet::CsvField(dev->DsIp()),
+                           TProvisionSheet::CsvField(dev->DsName()), TProvisionSheet::CsvField(dev->DsVer()),
+                           TProvisionSheet::CsvField(dev->BindIP())}
+                   .join(QLatin1Char(','))
+               + QLatin1Char('\n');
+    }
+    return csv.toUtf8();
+}
+
+bool TDevListLogic::SaveList(const QString& AsFile, QString& AsError) const
+{
+    const QString shownName = QDir::toNativeSeparators(AsFile);
+    if (QFileInfo(AsFile).isDir()) {
+        AsError = LoadResText(resDevListNotSaved).arg(shownName, LoadResText(resDevListIsFolder));
+        return false;
+    }
+    QSaveFile out(AsFile);
+    const QByteArray csv = ListCsv();
+    if (!out.open(QIODevice::WriteOnly) || out.write(csv) != csv.size() || !out.commit()) {
+        AsError = LoadResText(resDevListNotSaved).arg(shownName, out.errorString());
+        return false;
+    }
+    return true;
 }
 
 void TDevListLogic::EmitSummary() { emit SummaryChanged(iListedCount(), iSelectedCount()); }

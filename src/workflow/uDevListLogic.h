@@ -4,6 +4,7 @@
 // shows the model and forwards the user's actions here; what the window must do (open a web page, show a
 // warning, hide or show an action) comes back as signals or through IDevListView.
 #include "uDevListModel.h"
+#include "uDevListSort.h"
 #include "uFirewallCheck.h"
 #include "uResText.h"
 
@@ -57,6 +58,8 @@ public:
     explicit TDevListLogic(TSendHub& AHub, QObject* AOwner = nullptr);
 
     TDevListModel* Model() { return &FModel; }
+    // The rows in the order shown (a header click sorts them); rows of the logic are the model's rows.
+    TDevListSortModel* SortedModel() { return &FSorted; }
     ISend* Send() const;
     void SetView(IDevListView* AView) { FView = AView; }
     // Replaces the firewall check asked before an upgrade (tests give a fixed answer).
@@ -78,8 +81,8 @@ public:
     // Empties the grid (by signal), the list and the transceiver's devices.
     void Clear();
 
-    // The find box: a text change searches from the first row, FindNext from the row after the current
-    // one to the last, without wrapping around.
+    // The find box: a text change searches from the first row shown, FindNext from the row shown after the
+    // current one to the last, without wrapping around.
     void FindTextChanged(const QString& AsText);
     void FindNext();
     // The highlighted row, -1 for none.
@@ -120,6 +123,11 @@ public:
     int iListedCount() const { return FModel.rowCount(); }
     int iSelectedCount() const;
 
+    // Every row, in the shown order, as CSV: mac, ip, name, version, local_ip.
+    QByteArray ListCsv() const;
+    // Saves ListCsv to AsFile (replaced whole or not at all); false with the reason in AsError.
+    bool SaveList(const QString& AsFile, QString& AsError) const;
+
 signals:
     // Read the device's parameters (the read workflow connects to it and makes the device current when it
     // accepts the read).
@@ -142,13 +150,14 @@ private:
     void ReadDevice(TDevice* ADev);
     void UpgradeDevice(TDevice* ADev);
     bool RowMatches(int AiRow, const QString& AsUpper) const;
-    // Highlights the first matching row in [AiFrom, row count); false when none matches.
-    bool FindFrom(int AiFrom);
+    // Highlights the first matching row shown at AiFromShown or after; false when none matches.
+    bool FindFrom(int AiFromShown);
     void SetSearchEnabled(bool AbEnabled);
     void EmitSummary();
 
     TSendHub& FHub;
     TDevListModel FModel;
+    TDevListSortModel FSorted{&FModel};
     IDevListView* FView = nullptr;
     std::function<TeFirewallState()> FFirewallCheck;
     QList<TrLvMenuEntry> FExtraEntries;

@@ -2,6 +2,8 @@
 
 #include "uSendHub.h"
 
+#include <QDateTime>
+
 namespace {
 struct TrColumnLook {
     const TResText* Caption;
@@ -15,6 +17,8 @@ const TrColumnLook cColumns[TDevListModel::lcCount] = {
     {&resCptLvDevMAC, 90, Qt::AlignCenter},
     {&resCptLvDevVer, 60, Qt::AlignCenter},
     {&resCptLvDevOp, 0, Qt::AlignCenter},
+    {&resCptLvDevLocal, 100, Qt::AlignCenter},
+    {&resCptLvDevLastSeen, 70, Qt::AlignCenter},
 };
 bool IsColumn(int AiColumn) { return AiColumn >= 0 && AiColumn < TDevListModel::lcCount; }
 } // namespace
@@ -22,6 +26,7 @@ bool IsColumn(int AiColumn) { return AiColumn >= 0 && AiColumn < TDevListModel::
 TDevListModel::TDevListModel(TSendHub& AHub, QObject* AOwner) : QAbstractTableModel(AOwner)
 {
     connect(&AHub, &TSendHub::NewDev, this, &TDevListModel::HandleNewDev);
+    connect(&AHub, &TSendHub::RcvStr, this, &TDevListModel::HandleHeard);
     // The previous transceiver's devices are about to go: no row may keep pointing at them.
     connect(&AHub, &TSendHub::SendChanged, this, &TDevListModel::Clear);
 }
@@ -50,6 +55,8 @@ QVariant TDevListModel::data(const QModelIndex& AIndex, int AiRole) const
         case lcName: return row.Dev->DsName();
         case lcMac: return row.Dev->DsMac();
         case lcVer: return row.Dev->DsVer();
+        case lcLocal: return row.Dev->BindIP();
+        case lcLastSeen: return QDateTime::fromMSecsSinceEpoch(row.iLastSeenMs).toString(QStringLiteral("HH:mm:ss"));
         default: return QString();
         }
     case Qt::AccessibleDescriptionRole:
@@ -70,6 +77,7 @@ QVariant TDevListModel::data(const QModelIndex& AIndex, int AiRole) const
     case Qt::TextAlignmentRole: return QVariant::fromValue(ColumnAlignment(col));
     case lrImageIndex: return col == lcSel ? QVariant(row.iImage) : QVariant();
     case lrChecked: return row.bChecked;
+    case lrLastSeen: return row.iLastSeenMs;
     default: return {};
     }
 }
@@ -170,6 +178,7 @@ void TDevListModel::Clear()
         return;
     beginResetModel();
     FRows.clear();
+    FRowOfDev.clear();
     endResetModel();
 }
 
@@ -186,6 +195,16 @@ void TDevListModel::HandleNewDev(TDevice* ADev)
         return;
     const int row = int(FRows.size());
     beginInsertRows({}, row, row);
-    FRows.append(TrLvRow{ADev, false, liNotSelected});
+    FRows.append(TrLvRow{ADev, false, liNotSelected, QDateTime::currentMSecsSinceEpoch()});
+    FRowOfDev.insert(ADev, row);
     endInsertRows();
+}
+
+void TDevListModel::HandleHeard(TDevice* ADev)
+{
+    const int row = FRowOfDev.value(ADev, -1);
+    if (row < 0)
+        return;
+    FRows[row].iLastSeenMs = QDateTime::currentMSecsSinceEpoch();
+    emit dataChanged(index(row, lcLastSeen), index(row, lcLastSeen), {Qt::DisplayRole, lrLastSeen});
 }

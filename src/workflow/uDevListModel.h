@@ -2,11 +2,13 @@
 // TDevListModel: the device list as a table, one row per device the current transceiver discovered. The
 // transceiver's device collection owns the devices; a row only refers to one. Each row keeps its own
 // selection flag, mirrored into the device's DbChecked, and an image index (not selected, selected, last
-// set failed) that the view maps to its images.
+// set failed) that the view maps to its images. Besides the designed columns it has two optional ones, hidden
+// at first: the local address the module answered on and when it was last heard.
 #include "uResText.h"
 
 #include <QAbstractTableModel>
 #include <QIcon>
+#include <QHash>
 #include <QList>
 #include <QMap>
 #include <functional>
@@ -19,11 +21,12 @@ class TSendHub;
 class TDevListModel : public QAbstractTableModel {
     Q_OBJECT
 public:
-    enum TeLvColumn { lcSel, lcIp, lcName, lcMac, lcVer, lcOp, lcCount };
+    enum TeLvColumn { lcSel, lcIp, lcName, lcMac, lcVer, lcOp, lcLocal, lcLastSeen, lcCount };
     enum TeLvRole {
         lrImageIndex = Qt::UserRole + 1,  // int: liNotSelected, liSelected or liSetFailed (column 0)
         lrChecked,                        // bool: the row's selection flag (every column)
         lrColumnWidth,                    // int, header data: nominal width in pixels, -1 fills the rest
+        lrLastSeen,                       // qint64: when the module was last heard, ms since the epoch
     };
     enum TeLvImage { liNotSelected = 0, liSelected = 1, liSetFailed = 5 };
 
@@ -32,6 +35,8 @@ public:
     // Nominal width in pixels of a column; -1 for the name column, which takes the remaining width.
     static int ColumnWidth(int AiColumn);
     static Qt::Alignment ColumnAlignment(int AiColumn);
+    // The columns the user may show or hide ("Local address", "Last seen"); hidden at first.
+    static bool IsOptionalColumn(int AiColumn) { return AiColumn == lcLocal || AiColumn == lcLastSeen; }
 
     int rowCount(const QModelIndex& AParent = {}) const override;
     int columnCount(const QModelIndex& AParent = {}) const override;
@@ -70,12 +75,16 @@ private:
         TDevice* Dev = nullptr;
         bool bChecked = false;
         int iImage = liNotSelected;
+        qint64 iLastSeenMs = 0;
     };
 
     void HandleNewDev(TDevice* ADev);
+    // A text came from the device: it was heard now.
+    void HandleHeard(TDevice* ADev);
     // Sets one row's flag and lets the device follow; true when the device's flag changed.
     bool ApplyChecked(TrLvRow& ARow, bool AbChecked);
 
     QList<TrLvRow> FRows;
+    QHash<const TDevice*, int> FRowOfDev;  // rows are only appended or all removed
     QMap<int, QIcon> FImages;
 };

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
@@ -24,6 +25,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
+#include <QTemporaryDir>
 #include <QToolTip>
 #include <gtest/gtest.h>
 
@@ -303,4 +305,147 @@ TEST_F(DevListPane, RendersWithOneAndAThousandRowsInBothLanguages)
         }
     }
     EXPECT_EQ(View()->model()->rowCount(), 1000);
+
+    // Sorted by version through the view, both optional columns shown, and the row menu with its export entry.
+    pane->AddExportEntry();
+    View()->sortByColumn(TDevListModel::lcVer, Qt::DescendingOrder);
+    pane->SetColumnShown(TDevListModel::lcLocal, true);
+    pane->SetColumnShown(TDevListModel::lcLastSeen, true);
+    pane->resize(700, 600);
+    for (bool chinese : {false, true}) {
+        UseChineseTexts(chinese);
+        pane->Retranslate();
+        RightClick(CellCentre(0, TDevListModel::lcName));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return pane->RowMenu()->isVisible(); }));
+        const QPixmap list = pane->grab();
+        const QPixmap menu = pane->RowMenu()->grab();
+        pane->RowMenu()->close();
+        ASSERT_FALSE(list.isNull());
+        ASSERT_FALSE(menu.isNull());
+        if (!dir.isEmpty()) {
+            list.save(QDir(dir).filePath(QStringLiteral("devlist-1000-sorted-%1.png").arg(chinese ? "zh" : "en")));
+            menu.save(QDir(dir).filePath(QStringLiteral("devlist-rowmenu-%1.png").arg(chinese ? "zh" : "en")));
+        }
+    }
+}
+
+TEST_F(DevListPane, AHeaderClickSortsAndClicksStillReachTheModuleOfTheirRow)
+{
+    Answers(12);  // 10.1.0.1 … 10.1.0.12, arriving in that order
+    QHeaderView* header = View()->horizontalHeader();
+    auto shownIps = [&] {
+        QStringList ips;
+        for (int row = 0; row < View()->model()->rowCount(); ++row)
+            ips << View()->model()->index(row, TDevListModel::lcIp).data().toString();
+        return ips;
+    };
+    EXPECT_EQ(shownIps().first(), QStringLiteral("10.1.0.1"));
+    EXPECT_EQ(shownIps().last(), QStringLiteral("10.1.0.12"));
+    // First click ascending by number, the second descending, the third back to arrival order.
+    const QPoint ipHeader(header->sectionViewportPosition(TDevListModel::lcIp) + header->sectionSize(TDevListModel::lcIp) / 2, header->height() / 2);
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, ipHeader);
+    EXPECT_EQ(shownIps().mid(0, 3), (QStringList{"10.1.0.1", "10.1.0.2", "10.1.0.3"}));
+    EXPECT_EQ(shownIps().last(), QStringLiteral("10.1.0.12"));
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, ipHeader);
+    EXPECT_EQ(shownIps().mid(0, 3), (QStringList{"10.1.0.12", "10.1.0.11", "10.1.0.10"}));
+
+    // Sorted this way, a click on the first shown row reads that row's module, the first column toggles it,
+    // and its menu is titled with its MAC.
+    QSignalSpy read(logic.get(), &TDevListLogic::ReadRequested);
+    Click(0, TDevListModel::lcIp);
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0][0].value<TDevice*>()->DsIp(), QStringLiteral("10.1.0.12"));
+    Click(1, TDevListModel::lcSel);
+    EXPECT_EQ(logic->Model()->DevByLvItem(10)->DbChecked(), true) << "10.1.0.11 arrived eleventh";
+    RightClick(CellCentre(0, TDevListModel::lcName));
+    EXPECT_EQ(pane->RowMenu()->actions().first()->text(), logic->Model()->DevByLvItem(11)->DsMac());
+    pane->RowMenu()->close();
+    // The find box highlights in the shown order.
+    pane->FindEdit()->setText(QStringLiteral("10.1.0.1"));
+    EXPECT_EQ(View()->currentIndex().row(), 0) << "10.1.0.12 is shown first and matches";
+
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, ipHeader);
+    EXPECT_EQ(shownIps().mid(0, 3), (QStringList{"10.1.0.1", "10.1.0.2", "10.1.0.3"})) << "arrival order again";
+    EXPECT_EQ(header->sortIndicatorSection(), -1);
+}
+
+TEST_F(DevListPane, TheHeaderMenuShowsAndHidesTheOptionalColumns)
+{
+    Answers(2);
+    for (int col = 0; col < TDevListModel::lcCount; ++col)
+        EXPECT_EQ(View()->isColumnHidden(col), col == TDevListModel::lcOp || TDevListModel::IsOptionalColumn(col)) << col;
+    for (bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese);
+        UseChineseTexts(chinese);
+        pane->Retranslate();
+        QHeaderView* header = View()->horizontalHeader();
+        emit header->customContextMenuRequested(QPoint(10, header->height() / 2));
+        QMenu* menu = pane->HeaderMenu();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->isVisible(); }));
+        QStringList captions;
+        for (QAction* a : menu->actions())
+            captions << a->text();
+        const QStringList expected = chinese ? QStringList{"本机地址", "最近应答"} : QStringList{"Local address", "Last seen"};
+        EXPECT_EQ(captions, expected);
+        // Reachable under its caption, and a press shows the column.
+        QAccessibleInterface* face = QAccessible::queryAccessibleInterface(menu);
+        ASSERT_NE(face, nullptr);
+        ASSERT_EQ(face->childCount(), 2);
+        EXPECT_EQ(face->child(0)->text(QAccessible::Name), captions[0]);
+        menu->actions()[0]->trigger();
+        menu->close();
+        EXPECT_EQ(View()->isColumnHidden(TDevListModel::lcLocal), chinese) << "the second round hides it again";
+        if (!chinese) {
+            EXPECT_GE(View()->columnWidth(TDevListModel::lcLocal), TDevListModel::ColumnWidth(TDevListModel::lcLocal));
+            EXPECT_EQ(View()->model()->index(0, TDevListModel::lcLocal).data().toString(), QStringLiteral("10.1.0.254"));
+        }
+    }
+    // A click in the first column still toggles with optional columns shown.
+    pane->SetColumnShown(TDevListModel::lcLastSeen, true);
+    Click(0, TDevListModel::lcSel);
+    EXPECT_EQ(Image(0), TDevListModel::liSelected);
+}
+
+TEST_F(DevListPane, ExportDeviceListSavesTheShownRowsOrSaysWhyNot)
+{
+    Answers(3);
+    pane->AddExportEntry();
+    QTemporaryDir dir;
+    QString chosen = dir.filePath(QStringLiteral("list.csv"));
+    pane->setFileChooser([&](const QString&, const QString&) { return chosen; });
+    logic->SortedModel()->sort(TDevListModel::lcIp, Qt::DescendingOrder);
+    QSignalSpy finished(pane.get(), &TDevListPane::ExportFinished);
+    auto exportFromRowMenu = [&] {
+        RightClick(CellCentre(0, TDevListModel::lcName));
+        QAction* entry = nullptr;
+        for (QAction* a : pane->RowMenu()->actions())
+            if (a->text() == LoadResText(resCptLvMenuExportList))
+                entry = a;
+        ASSERT_NE(entry, nullptr);
+        entry->trigger();
+        pane->RowMenu()->close();
+    };
+    exportFromRowMenu();
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_TRUE(finished[0][0].toBool());
+    EXPECT_EQ(finished[0][1].toString(), QStringLiteral("3 modules saved to ") + QDir::toNativeSeparators(chosen));
+    QFile saved(chosen);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = saved.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[0], "mac,ip,name,version,local_ip");
+    EXPECT_TRUE(lines[1].startsWith("9CA525000002,10.1.0.3,")) << lines[1].toStdString();
+
+    // A folder where the file should go: said in a warning, nothing saved.
+    chosen = dir.path();
+    exportFromRowMenu();
+    ASSERT_EQ(finished.size(), 2);
+    EXPECT_FALSE(finished[1][0].toBool());
+    const QMessageBox* warning = pane->findChild<QMessageBox*>(QStringLiteral("DevListWarning"));
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->text(), finished[1][1].toString());
+    // Cancelled: nothing happens.
+    chosen.clear();
+    exportFromRowMenu();
+    EXPECT_EQ(finished.size(), 2);
 }

@@ -214,7 +214,7 @@ protected:
 // The program's own row-menu entries after the fixed ones; plug-in entries follow them.
 QStringList ProgramEntries()
 {
-    return {LoadResText(resCptLvMenuExportProfile), LoadResText(resCptLvMenuApplyProfile)};
+    return {LoadResText(resCptLvMenuExportProfile), LoadResText(resCptLvMenuApplyProfile), LoadResText(resCptLvMenuExportList)};
 }
 
 QList<QPair<QString, QString>> ExampleOnly()

@@ -2,12 +2,17 @@
 // transceiver is fed discovery answers through its own parser, as if they had arrived.
 #include "uDevice.h"
 #include "uDevListLogic.h"
+#include "uDevListSort.h"
 #include "uLanguageKit.h"
 #include "uPublic.h"
 #include "uSendHub.h"
 #include "uUdpTrx.h"
 
 #include <QAbstractItemModelTester>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -60,12 +65,13 @@ protected:
 
 TEST_F(DevList, ColumnsHaveTheirCaptionsWidthsAndAlignmentInTheActiveLanguage)
 {
-    const QStringList english{"Sel", "IP", "Name", "MAC", "Ver", "Op"};
-    const QStringList chinese{"选中", "IP", "名称", "MAC", "版本", "操作"};
-    const int widths[] = {38, 100, -1, 90, 60, 0};
-    ASSERT_EQ(model.columnCount(), 6);
+    // The designed columns, then the two optional ones.
+    const QStringList english{"Sel", "IP", "Name", "MAC", "Ver", "Op", "Local address", "Last seen"};
+    const QStringList chinese{"选中", "IP", "名称", "MAC", "版本", "操作", "本机地址", "最近应答"};
+    const int widths[] = {38, 100, -1, 90, 60, 0, 100, 70};
+    ASSERT_EQ(model.columnCount(), 8);
     QSignalSpy headerChanged(&model, &QAbstractItemModel::headerDataChanged);
-    for (int col = 0; col < 6; ++col) {
+    for (int col = 0; col < 8; ++col) {
         EXPECT_EQ(model.headerData(col, Qt::Horizontal).toString(), english[col]);
         EXPECT_EQ(model.headerData(col, Qt::Horizontal, TDevListModel::lrColumnWidth).toInt(), widths[col]);
         EXPECT_EQ(TDevListModel::ColumnAlignment(col), col == 0 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
@@ -73,7 +79,7 @@ TEST_F(DevList, ColumnsHaveTheirCaptionsWidthsAndAlignmentInTheActiveLanguage)
     UseChineseTexts(true);
     model.Retranslate();
     EXPECT_EQ(headerChanged.size(), 1);
-    for (int col = 0; col < 6; ++col)
+    for (int col = 0; col < 8; ++col)
         EXPECT_EQ(model.headerData(col, Qt::Horizontal).toString(), chinese[col]);
 }
 
@@ -388,4 +394,163 @@ TEST_F(DevList, UpgradeEntryShowsTheFirewallMessageOnlyWhenBlocked)
     EXPECT_EQ(view.shown, QStringList{QStringLiteral("请关闭防火墙！\r\nPlease close firewall!")});
     ASSERT_EQ(upgrade.size(), 2);
     EXPECT_EQ(upgrade[0][0].value<TDevice*>(), dev);
+}
+
+// --- sorting, the optional columns and the export ----------------------------------------------------------
+
+TEST(DevListSort, NaturalOrderAndAddressesAsNumbers)
+{
+    struct TRow {
+        const char* sLeft;
+        const char* sRight;
+        int iSign;
+    };
+    const TRow rows[] = {
+        {"V1.9", "V1.10", -1},     {"V1.10", "V1.9", 1},        {"V2.0.1", "V2.0.1", 0}, {"v1.2", "V1.3", -1},
+        {"Pump 2", "pump 10", -1}, {"V1.02", "V1.2", -1},       {"V1.2", "V1.2a", -1},   {"", "A", -1},
+        {"ZL-DEV-99", "ZL-DEV-100", -1}, {"99999999999999999999", "100000000000000000000", -1},
+    };
+    for (const TRow& r : rows) {
+        SCOPED_TRACE(std::string(r.sLeft) + " | " + r.sRight);
+        const int c = NaturalCompare(QString::fromLatin1(r.sLeft), QString::fromLatin1(r.sRight));
+        EXPECT_EQ(c < 0 ? -1 : c > 0 ? 1 : 0, r.iSign);
+    }
+    EXPECT_EQ(Ipv4Number(QStringLiteral("10.1.0.9")), std::optional<quint32>(0x0A010009));
+    for (const char* notAddress : {"", "10.1.0", "10.1.0.256", "10.1.0.9.1", "a.b.c.d", "10..0.1"})
+        EXPECT_FALSE(Ipv4Number(QString::fromLatin1(notAddress)).has_value()) << notAddress;
+}
+
+TEST_F(DevList, AHeaderClickSortsTheShownRowsAndTheListKeepsArrivalOrder)
+{
+    TDevice* a = Answer(10, QStringLiteral("pump-10"), QStringLiteral("V1.10"));
+    TDevice* b = Answer(9, QStringLiteral("Pump-9"), QStringLiteral("V1.9"));
+    TDevice* c = Answer(100, QStringLiteral("gate"), QStringLiteral("V2.0"));
+    TDevListSortModel& shown = *logic.SortedModel();
+    auto order = [&] {
+        QList<TDevice*> devs;
+        for (int row = 0; row < shown.rowCount(); ++row)
+            devs << model.DevByLvItem(shown.SourceRow(row));
+        return devs;
+    };
+    EXPECT_EQ(order(), (QList<TDevice*>{a, b, c})) << "arrival order until a header is clicked";
+    struct TSort {
+        int iColumn;
+        Qt::SortOrder Order;
+        QList<TDevice*> Expected;
+    };
+    for (const TSort& s : {TSort{TDevListModel::lcIp, Qt::AscendingOrder, {b, a, c}}, TSort{TDevListModel::lcIp, Qt::DescendingOrder, {c, a, b}},
+                           TSort{TDevListModel::lcVer, Qt::AscendingOrder, {b, a, c}}, TSort{TDevListModel::lcName, Qt::AscendingOrder, {c, b, a}},
+                           TSort{TDevListModel::lcMac, Qt::AscendingOrder, {b, a, c}}}) {
+        SCOPED_TRACE(s.iColumn);
+        shown.sort(s.iColumn, s.Order);
+        EXPECT_EQ(order(), s.Expected);
+    }
+    EXPECT_EQ(model.DevByLvItem(0), a) << "the list itself keeps arrival order";
+
+    // A module that answers later takes its place in the shown order; the selection column sorts by the flag.
+    shown.sort(TDevListModel::lcIp, Qt::AscendingOrder);
+    TDevice* d = Answer(50);
+    EXPECT_EQ(order(), (QList<TDevice*>{b, a, d, c}));
+    logic.LeftClick(model.LvItemByDev(c), TDevListModel::lcSel);
+    shown.sort(TDevListModel::lcSel, Qt::DescendingOrder);
+    EXPECT_EQ(order().first(), c);
+}
+
+TEST_F(DevList, FindScansTheRowsInTheShownOrder)
+{
+    Answer(12, QStringLiteral("tank"));
+    Answer(11, QStringLiteral("tank"));
+    Answer(10, QStringLiteral("tank"));
+    logic.SortedModel()->sort(TDevListModel::lcIp, Qt::AscendingOrder);
+    QStringList found;
+    logic.FindTextChanged(QStringLiteral("TANK"));
+    for (int i = 0; i < 4; ++i) {
+        found << model.DevByLvItem(logic.iCurrentRow())->DsIp();
+        logic.FindNext();
+    }
+    EXPECT_EQ(found, (QStringList{"10.1.0.10", "10.1.0.11", "10.1.0.12", "10.1.0.12"})) << "no wrap-around at the last shown row";
+}
+
+TEST_F(DevList, OptionalColumnsShowTheLocalAddressAndWhenTheModuleWasLastHeard)
+{
+    const qint64 before = QDateTime::currentMSecsSinceEpoch();
+    TDevice* dev = Answer(10);
+    const qint64 firstSeen = model.data(model.index(0, TDevListModel::lcLastSeen), TDevListModel::lrLastSeen).toLongLong();
+    EXPECT_GE(firstSeen, before);
+    EXPECT_EQ(Text(0, TDevListModel::lcLocal), QStringLiteral("10.1.0.1"));
+    EXPECT_EQ(Text(0, TDevListModel::lcLastSeen), QDateTime::fromMSecsSinceEpoch(firstSeen).toString(QStringLiteral("HH:mm:ss")));
+    for (int col : {int(TDevListModel::lcLocal), int(TDevListModel::lcLastSeen)})
+        EXPECT_TRUE(TDevListModel::IsOptionalColumn(col));
+    for (int col = 0; col <= TDevListModel::lcOp; ++col)
+        EXPECT_FALSE(TDevListModel::IsOptionalColumn(col));
+    // Any text from the module counts as hearing it; only its own row changes.
+    Answer(11);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    emit hub.RcvStr(dev, QStringLiteral("+VER:V1.2\r\n"));
+    ASSERT_EQ(changed.size(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex(), model.index(0, TDevListModel::lcLastSeen));
+    EXPECT_GE(model.data(model.index(0, TDevListModel::lcLastSeen), TDevListModel::lrLastSeen).toLongLong(), firstSeen);
+}
+
+TEST_F(DevList, TheExportSavesEveryRowInTheShownOrderAsCsv)
+{
+    Answer(11, QStringLiteral("Boiler;east"), QStringLiteral("V1.10"));  // a separator of sheets: quoted
+    Answer(10, QStringLiteral("泵站"), QStringLiteral("V1.9"));
+    logic.SortedModel()->sort(TDevListModel::lcVer, Qt::AscendingOrder);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("modules.csv"));
+    QString error;
+    ASSERT_TRUE(logic.SaveList(file, error)) << error.toStdString();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().toStdString(), std::string("mac,ip,name,version,local_ip\n"
+                                                         "9CA525A1B20A,10.1.0.10,泵站,V1.9,10.1.0.1\n"
+                                                         "9CA525A1B20B,10.1.0.11,\"Boiler;east\",V1.10,10.1.0.1\n"));
+
+    // A folder where the file should go, or a folder that is not there: said, and nothing else is touched.
+    for (const QString& bad : {dir.path(), dir.filePath(QStringLiteral("gone/modules.csv"))}) {
+        SCOPED_TRACE(bad.toStdString());
+        error.clear();
+        EXPECT_FALSE(logic.SaveList(bad, error));
+        EXPECT_TRUE(error.contains(QDir::toNativeSeparators(bad))) << error.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("modules.csv")});
+}
+
+TEST(DevListFleet, AThousandRowsSortAndExportInTheShownOrder)
+{
+    TSendHub hub;
+    auto made = std::make_unique<TUdpTrx>();
+    TUdpTrx* trx = made.get();
+    hub.SetTrx(std::move(made));
+    TDevListLogic logic{hub};
+    TDevListModel& model = *logic.Model();
+    // Modules answering in a shuffled order, on addresses across several /24 networks.
+    QList<int> numbers;
+    for (int i = 0; i < 1000; ++i)
+        numbers << (i * 379) % 1000;
+    for (int no : numbers) {
+        const QString ip = QStringLiteral("10.%1.%2.%3").arg(1 + no / 250 / 4).arg(no / 250).arg(no % 250 + 1);
+        const QString mac = QStringLiteral("9CA525%1").arg(no, 6, 16, QLatin1Char('0')).toUpper();
+        trx->PerformParseSearch(ip + QLatin1Char(',') + mac + QStringLiteral(",Line-%1,V1.%2").arg(no).arg(no % 12),
+                                TrBinding{QStringLiteral("10.1.0.1"), 48899, ip, 48899, 0});
+    }
+    ASSERT_EQ(model.rowCount(), 1000);
+    TDevListSortModel& shown = *logic.SortedModel();
+    shown.sort(TDevListModel::lcIp, Qt::AscendingOrder);
+    QTemporaryDir dir;
+    QString error;
+    ASSERT_TRUE(logic.SaveList(dir.filePath(QStringLiteral("all.csv")), error));
+    QFile saved(dir.filePath(QStringLiteral("all.csv")));
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = saved.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 1 + 1000 + 1);  // header, rows, nothing after the last line break
+    quint32 previous = 0;
+    for (int row = 0; row < 1000; ++row) {
+        const QString ip = QString::fromUtf8(lines[row + 1].split(',').at(1));
+        EXPECT_EQ(ip, model.DevByLvItem(shown.SourceRow(row))->DsIp());
+        const quint32 number = *Ipv4Number(ip);
+        EXPECT_GT(number, previous) << "row " << row;
+        previous = number;
+    }
 }
