@@ -16,25 +16,8 @@ description:
   - Reads only; runs in check mode as well.
 version_added: "1.0.0"
 author: ZykCfg developers
-options:
-  cli:
-    description: Path of C(zykcfg-cli) on the managed host; by default the one on E(PATH).
-    type: path
-  hosts:
-    description:
-      - Where to look besides the broadcast, for modules behind a router (C(--hosts)); each item a
-        single address, a range C(A.B.C.D-E), a network C(A.B.C.D/N) up to a /16 or C(@FILE).
-    type: list
-    elements: str
-  wait:
-    description: How long the search waits for answers, in milliseconds (C(--wait)).
-    type: int
-  cfg:
-    description: Settings file for the search keyword, port and intervals (C(--cfg)).
-    type: path
-  db:
-    description: Command database (C(--db)).
-    type: path
+extends_documentation_fragment:
+  - zykcfg.fleet.cli
 notes:
   - A search that finds no module gives an empty list, not a failure.
 seealso:

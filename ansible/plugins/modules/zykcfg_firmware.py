@@ -19,6 +19,8 @@ description:
   - In check mode lists the modules that would be upgraded and triggers none.
 version_added: "1.0.0"
 author: ZykCfg developers
+extends_documentation_fragment:
+  - zykcfg.fleet.cli
 options:
   image:
     description: Path of the firmware image on the managed host (copy it there first).
@@ -64,22 +66,6 @@ options:
     description: Send an image whose size differs much from the last one for its tag (C(--force)).
     type: bool
     default: false
-  cli:
-    description: Path of C(zykcfg-cli) on the managed host; by default the one on E(PATH).
-    type: path
-  hosts:
-    description: Where to look besides the broadcast (C(--hosts)).
-    type: list
-    elements: str
-  wait:
-    description: How long a search waits for answers, in milliseconds (C(--wait)).
-    type: int
-  cfg:
-    description: Settings file (C(--cfg)).
-    type: path
-  db:
-    description: Command database (C(--db)).
-    type: path
 attributes:
   check_mode:
     support: full

@@ -19,6 +19,8 @@ description:
     C(zykcfg-cli apply --sheet) merges them.
 version_added: "1.0.0"
 author: ZykCfg developers
+extends_documentation_fragment:
+  - zykcfg.fleet.cli
 options:
   profile:
     description:
@@ -49,22 +51,6 @@ options:
       - Folder on the managed host for the values each module held before it was written, one profile per
         module that restores it (C(apply --backup-dir)). Without it zykcfg-cli keeps them where it keeps
         them by default (C(backups) beside its C(Cfg.ini)).
-    type: path
-  cli:
-    description: Path of C(zykcfg-cli) on the managed host; by default the one on E(PATH).
-    type: path
-  hosts:
-    description: Where to look besides the broadcast, for modules behind a router (C(--hosts)).
-    type: list
-    elements: str
-  wait:
-    description: How long a search waits for answers, in milliseconds (C(--wait)).
-    type: int
-  cfg:
-    description: Settings file (C(--cfg)).
-    type: path
-  db:
-    description: Command database (C(--db)).
     type: path
 attributes:
   check_mode:
