@@ -190,6 +190,7 @@ bool TFwUpLogic::StartPressed(const QString& AsFileName, const QString& AsMac, c
     const QString mac = StrRemoveAll(AsMac, QStringLiteral(" ")).toUpper();
     if (StartUp(AsFileName, mac, AsDevIp, AsLoIp, iBindingIndex())) {
         setbEnable(true);
+        FiNextTriggerMs = ciTriggerEveryMs;
         FSwWaitBootp.Reset();
         FSwWaitBootp.Start();
         return true;
@@ -333,8 +334,28 @@ void TFwUpLogic::CountDown(TStopwatch& ASw, int AiStep)
     }
 }
 
+// The trigger is one datagram: lost on the way, or reaching a module still busy with an earlier attempt (which
+// ignores triggers until it gives that attempt up), it would cost the whole wait. So it goes out again every few
+// seconds until the module's BOOTP request stops the wait.
+void TFwUpLogic::RepeatTrigger()
+{
+    if (!FbEnable || !FSwWaitBootp.IsRunning() || FSwWaitBootp.ElapsedMs() < FiNextTriggerMs)
+        return;
+    FiNextTriggerMs = FSwWaitBootp.ElapsedMs() + ciTriggerEveryMs;
+    QString mac, ip;
+    int binding = -1;
+    {
+        QMutexLocker lock(&FLock);
+        mac = FsDevMac;
+        ip = FsDevIp;
+        binding = FiBindingIndex;
+    }
+    FFwUpSvr->TurnToUpMode(mac, ip, binding);
+}
+
 void TFwUpLogic::Tick()
 {
+    RepeatTrigger();
     CountDown(FSwWaitBootp, 1);
     CountDown(FSwWaitTftp, 2);
 }

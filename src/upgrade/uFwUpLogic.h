@@ -51,6 +51,8 @@ class TFwUpLogic : public QObject, public IObserver_FwUp, public std::enable_sha
     Q_OBJECT
 public:
     static constexpr int ciWaitSeconds = 30;
+    // How often the upgrade-mode trigger goes out again while no BOOTP request has come.
+    static constexpr qint64 ciTriggerEveryMs = 5000;
 
     // AIni receives the remembered values; AView may be null (nothing is shown).
     static std::shared_ptr<TFwUpLogic> Create(std::shared_ptr<ISubject_FwUp> AServer, TIniFwUp* AIni, IFwUpView* AView);
@@ -106,6 +108,7 @@ private:
     void ShowStep(int AiStep, const QString& AsText, bool AbError);
     void ResetSteps();
     void CountDown(TStopwatch& ASw, int AiStep);
+    void RepeatTrigger();
     template <class F> void RunOnOwnThread(F&& AFunc);
     void ReportEnd(bool AbTransferred);
 
@@ -127,5 +130,6 @@ private:
     IFwUpView* FView;
     TStopwatch FSwWaitBootp;  // touched on the logic's thread only
     TStopwatch FSwWaitTftp;
+    qint64 FiNextTriggerMs = ciTriggerEveryMs;  // on FSwWaitBootp's clock; the logic's thread only
     QString FsStepCaption[3];
 };
