@@ -20,18 +20,21 @@ bool TApplyModuleResult::bAllConfirmed() const
     return std::all_of(Cmds.begin(), Cmds.end(), [](const TApplyCmdResult& c) { return c.Outcome == aoConfirmed; });
 }
 
+bool bJobsOnTrx(const QList<TApplyJob>& AJobs, TTrx* ATrx)
+{
+    if (AJobs.isEmpty() || !ATrx)
+        return false;
+    return std::all_of(AJobs.begin(), AJobs.end(), [ATrx](const TApplyJob& AJob) { return AJob.Dev && ATrx->Devices().IndexOf(AJob.Dev) >= 0; });
+}
+
 TProfileApply::TProfileApply(TSendHub& AHub, QObject* AOwner) : QObject(AOwner), FHub(AHub) {}
 
 TProfileApply::~TProfileApply() = default;
 
 bool TProfileApply::Start(const QList<TApplyJob>& AJobs)
 {
-    TTrx* trx = FHub.Trx();
-    if (bRunning() || AJobs.isEmpty() || !trx)
+    if (bRunning() || !bJobsOnTrx(AJobs, FHub.Trx()))
         return false;
-    for (const TApplyJob& job : AJobs)
-        if (!job.Dev || trx->Devices().IndexOf(job.Dev) < 0)
-            return false;
     FRuns.clear();
     FResults.clear();
     for (const TApplyJob& job : AJobs) {

@@ -48,6 +48,11 @@ struct TApplyJob {
     QList<TProfileEntry> Entries;
 };
 
+class TTrx;
+// True when there are jobs and every job's device is one of `ATrx`'s: a run reaches only modules the current
+// transceiver still holds.
+bool bJobsOnTrx(const QList<TApplyJob>& AJobs, TTrx* ATrx);
+
 class TProfileApply : public QObject {
     Q_OBJECT
 public:

@@ -23,12 +23,8 @@ TProfileBackup::~TProfileBackup() = default;
 
 bool TProfileBackup::Start(const QList<TApplyJob>& AJobs)
 {
-    TTrx* trx = FHub.Trx();
-    if (bRunning() || AJobs.isEmpty() || !trx)
+    if (bRunning() || !bJobsOnTrx(AJobs, FHub.Trx()))
         return false;
-    for (const TApplyJob& job : AJobs)
-        if (!job.Dev || trx->Devices().IndexOf(job.Dev) < 0)
-            return false;
     FReads.clear();
     FResults.clear();
     for (const TApplyJob& job : AJobs) {
