@@ -8,7 +8,7 @@
 #include "uDmDatabase.h"
 #include "uIniSearch.h"
 #include "uIniSys.h"
-#include "uInspector.h"
+#include "uObjectBrowser.h"
 #include "uLangFlags.h"
 #include "uLangStore.h"
 #include "uLanguageSwitch.h"
@@ -141,7 +141,7 @@ void TfrmMain::TranslationChanged()
 void TfrmMain::OpenInspector()
 {
     if (!FInspector)
-        FInspector = new TFrmInspector(this, this);
+        FInspector = new TFrmObjectBrowser(this, this);
     FInspector->Rebuild();
     FInspector->show();
     FInspector->raise();

@@ -2,7 +2,7 @@
 // The main window: toolbar, device list, parameter area and log, and a status bar. What it does is decided
 // by TMainFlow (src/workflow); the window shows its parts and forwards the user's actions to it.
 #include "uFeatureSwitches.h"
-#include "uInspector.h"
+#include "uObjectBrowser.h"
 #include "uMainFlow.h"
 #include "uPublic.h"
 
@@ -79,7 +79,7 @@ public:
     // The drop-down of the language button: "English", then one entry per language of Language.ini.
     QMenu* LanguageMenu() const { return FLangMenu; }
     // The inspector window while it is open, else null.
-    TFrmInspector* Inspector() const { return FInspector; }
+    TFrmObjectBrowser* Inspector() const { return FInspector; }
     // Opens the inspector over this window, or brings it to the front.
     void OpenInspector();
 
@@ -144,5 +144,5 @@ private:
     std::unique_ptr<TRichEditCtrl> FMainLog;
     std::unique_ptr<TLanguageSwitch> FLanguages;
     QMenu* FLangMenu = nullptr;
-    QPointer<TFrmInspector> FInspector;
+    QPointer<TFrmObjectBrowser> FInspector;
 };

@@ -1,5 +1,5 @@
 #pragma once
-// TFrmInspector: a debugging window over a QObject tree. Left, every object below the root by object name and
+// TFrmObjectBrowser: a debugging window over a QObject tree. Left, every object below the root by object name and
 // class, narrowed by the text typed above it; right, the Qt properties of the object picked, refreshed every
 // second. Picking a widget on screen draws a frame around it for a moment.
 #include <QPointer>
@@ -15,12 +15,12 @@ class QTreeView;
 class TComponentTreeModel;
 class TPropertyTableModel;
 
-class TFrmInspector : public QWidget {
+class TFrmObjectBrowser : public QWidget {
     Q_OBJECT
 public:
     // Inspects `ARoot` and what lies below it; a window of its own over `AParent`.
-    explicit TFrmInspector(QObject* ARoot, QWidget* AParent = nullptr);
-    ~TFrmInspector() override;
+    explicit TFrmObjectBrowser(QObject* ARoot, QWidget* AParent = nullptr);
+    ~TFrmObjectBrowser() override;
 
     QLineEdit* FilterEdit() const { return FFilter; }
     QTreeView* TreeView() const { return FTree; }

@@ -3,7 +3,7 @@
 // picking an object shows its current property values and frames it on screen briefly; each part has an
 // accessible name; pictures in both languages.
 #include "uAppRun.h"
-#include "uInspector.h"
+#include "uObjectBrowser.h"
 #include "uLangStore.h"
 #include "uLanguageSwitch.h"
 #include "uLogLineWidget.h"
@@ -82,7 +82,7 @@ TEST_F(Inspector, TheDebugSwitchOpensItAndItListsFiltersAndShowsTheWindowsObject
     w.Flow()->DevList().CommitText(QStringLiteral("tolva=in"));
     ASSERT_TRUE(w.ActionUiDebug->isVisible());
     w.ActionUiDebug->trigger();
-    TFrmInspector* inspector = w.Inspector();
+    TFrmObjectBrowser* inspector = w.Inspector();
     ASSERT_NE(inspector, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(inspector));
 

@@ -1,4 +1,4 @@
-#include "uInspector.h"
+#include "uObjectBrowser.h"
 
 #include "uComponentModel.h"
 #include "uResText.h"
@@ -31,7 +31,7 @@ QWidget* ShownWidget(QObject* AObject)
 }
 } // namespace
 
-TFrmInspector::TFrmInspector(QObject* ARoot, QWidget* AParent) : QWidget(AParent, Qt::Window)
+TFrmObjectBrowser::TFrmObjectBrowser(QObject* ARoot, QWidget* AParent) : QWidget(AParent, Qt::Window)
 {
     setObjectName(QStringLiteral("FrmInspector"));
     resize(820, 560);
@@ -92,9 +92,9 @@ TFrmInspector::TFrmInspector(QObject* ARoot, QWidget* AParent) : QWidget(AParent
     Retranslate();
 }
 
-TFrmInspector::~TFrmInspector() = default;
+TFrmObjectBrowser::~TFrmObjectBrowser() = default;
 
-void TFrmInspector::Retranslate()
+void TFrmObjectBrowser::Retranslate()
 {
     setWindowTitle(LoadResText(resInspTitle));
     FFilter->setPlaceholderText(LoadResText(resInspFilter));
@@ -105,7 +105,7 @@ void TFrmInspector::Retranslate()
     emit FPropertyModel->headerDataChanged(Qt::Horizontal, 0, TPropertyTableModel::pcCount - 1);
 }
 
-void TFrmInspector::Rebuild()
+void TFrmObjectBrowser::Rebuild()
 {
     FPropertyModel->SetObject(nullptr);
     FTreeModel->Rebuild();
@@ -114,9 +114,9 @@ void TFrmInspector::Rebuild()
         FTree->expandAll();
 }
 
-QWidget* TFrmInspector::Highlight() const { return FHighlight.get(); }
+QWidget* TFrmObjectBrowser::Highlight() const { return FHighlight.get(); }
 
-void TFrmInspector::ShowObject(const QModelIndex& AProxyIndex)
+void TFrmObjectBrowser::ShowObject(const QModelIndex& AProxyIndex)
 {
     QObject* object = FTreeModel->ObjectOf(FFilterModel->mapToSource(AProxyIndex));
     FPropertyModel->SetObject(object);
@@ -124,7 +124,7 @@ void TFrmInspector::ShowObject(const QModelIndex& AProxyIndex)
     HighlightObject(object);
 }
 
-void TFrmInspector::HighlightObject(QObject* AObject)
+void TFrmObjectBrowser::HighlightObject(QObject* AObject)
 {
     FHighlight.reset();
     QWidget* widget = ShownWidget(AObject);
