@@ -29,3 +29,12 @@ options:
     description: Command database (C(--db)).
     type: path
 '''
+
+    # Modules that change modules: both report what they would change in check mode and show it in diff mode.
+    CHANGES = r'''
+attributes:
+  check_mode:
+    support: full
+  diff_mode:
+    support: full
+'''

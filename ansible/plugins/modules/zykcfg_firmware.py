@@ -21,6 +21,7 @@ version_added: "1.0.0"
 author: ZykCfg developers
 extends_documentation_fragment:
   - zykcfg.fleet.cli
+  - zykcfg.fleet.cli.changes
 options:
   image:
     description: Path of the firmware image on the managed host (copy it there first).
@@ -66,11 +67,6 @@ options:
     description: Send an image whose size differs much from the last one for its tag (C(--force)).
     type: bool
     default: false
-attributes:
-  check_mode:
-    support: full
-  diff_mode:
-    support: full
 notes:
   - Upgrades bind UDP ports 67 and 69 on the managed host, so they run as root (C(become)).
   - Modules behind a router need a BOOTP relay on their network.

@@ -21,6 +21,7 @@ version_added: "1.0.0"
 author: ZykCfg developers
 extends_documentation_fragment:
   - zykcfg.fleet.cli
+  - zykcfg.fleet.cli.changes
 options:
   profile:
     description:
@@ -52,11 +53,6 @@ options:
         module that restores it (C(apply --backup-dir)). Without it zykcfg-cli keeps them where it keeps
         them by default (C(backups) beside its C(Cfg.ini)).
     type: path
-attributes:
-  check_mode:
-    support: full
-  diff_mode:
-    support: full
 notes:
   - A write that a module does not confirm fails the task, naming the module and the command.
 seealso:
